@@ -1,0 +1,173 @@
+// frmQuorvel's handlers: start-up, the readout tick, the popup menu and its commands, the tray,
+// minimising and the shutdown.
+#include "mainwindow/frm_quorvel.h"
+
+#include <cmath>
+
+#include "settings/settings.h"
+
+namespace quorvel {
+
+std::optional<float> StoredEdge(std::string_view text, std::string_view decimal_separator) {
+  // Exactly "45000" has always meant "keep the designed place"; any other spelling is a number.
+  if (text.empty() || text == "45000") return std::nullopt;
+  const std::optional<float> twips = ParseNumberText(text, decimal_separator);
+  if (!twips || std::fabs(*twips) > kMaxEdgeTwips) return std::nullopt;
+  return twips;
+}
+
+FrmQuorvel::FrmQuorvel(const QuorvelParts& parts) : parts_(parts) {}
+
+void FrmQuorvel::Start() {
+  Form_Load();
+  if (parts_.window.State() != WindowState::kMinimised) parts_.window.SetVisible(true);
+}
+
+void FrmQuorvel::Form_Load() {
+  if (ended_) return;
+  SettingsStore& store = parts_.store;
+  Window& window = parts_.window;
+  const std::string top = store.ReadSetting(kAppName, kSectionWindowPos, kKeyTop);
+  const std::string left = store.ReadSetting(kAppName, kSectionWindowPos, kKeyLeft);
+  const std::string mini = store.ReadSetting(kAppName, kSectionWindowPos, kKeyMini);
+  const std::string on_top = store.ReadSetting(kAppName, kSectionOptions, kKeyOnTopRead);
+
+  if (IsYes(on_top)) {
+    window.SetTopmost(true);
+    parts_.mnualwaystop.SetChecked(true);
+  }
+
+  // Without a notification area a hidden window could never be brought back, so the window then
+  // keeps a taskbar button and starts shown.
+  if (!parts_.tray.Available()) {
+    window.SetTaskbarButton(true);
+    taskbar_button_ = true;
+  } else if (IsYes(mini)) {
+    window.SetState(WindowState::kMinimised);
+    window.SetVisible(false);
+  }
+
+  const std::string separator = parts_.locale.DecimalSeparator();
+  if (const auto twips = StoredEdge(top, separator)) window.SetTop(*twips);
+  if (const auto twips = StoredEdge(left, separator)) window.SetLeft(*twips);
+}
+
+void FrmQuorvel::Timer1_Timer() {
+  if (ended_) return;
+  RefreshReadout(parts_.clock, parts_.labels, parts_.tray, scratch_);
+}
+
+void FrmQuorvel::RightButtonRule(std::int16_t button) {
+  if (ended_) return;
+  if (button == kRightButton) parts_.mnuPopUp.Open();
+}
+
+void FrmQuorvel::Form_MouseDown(std::int16_t button, std::int16_t, float, float) {
+  RightButtonRule(button);
+}
+void FrmQuorvel::outputd_MouseDown(std::int16_t button, std::int16_t, float, float) {
+  RightButtonRule(button);
+}
+void FrmQuorvel::days1_MouseDown(std::int16_t button, std::int16_t, float, float) {
+  RightButtonRule(button);
+}
+void FrmQuorvel::outputh_MouseDown(std::int16_t button, std::int16_t, float, float) {
+  RightButtonRule(button);
+}
+void FrmQuorvel::hours1_MouseDown(std::int16_t button, std::int16_t, float, float) {
+  RightButtonRule(button);
+}
+void FrmQuorvel::outputm_MouseDown(std::int16_t button, std::int16_t, float, float) {
+  RightButtonRule(button);
+}
+void FrmQuorvel::minutes1_MouseDown(std::int16_t button, std::int16_t, float, float) {
+  RightButtonRule(button);
+}
+void FrmQuorvel::outputs_MouseDown(std::int16_t button, std::int16_t, float, float) {
+  RightButtonRule(button);
+}
+void FrmQuorvel::seconds1_MouseDown(std::int16_t button, std::int16_t, float, float) {
+  RightButtonRule(button);
+}
+
+void FrmQuorvel::mnuminimize_Click() {
+  if (ended_) return;
+  parts_.clipboard.SetText(parts_.tray.TipText());
+}
+
+void FrmQuorvel::mnualwaystop_Click() {
+  if (ended_) return;
+  MenuItem& item = parts_.mnualwaystop;
+  item.SetChecked(!item.Checked());
+  const bool on = item.Checked();
+  parts_.window.SetTopmost(on);
+  parts_.store.WriteSetting(kAppName, kSectionOptions, kKeyOnTopWritten, YesNo(on));
+}
+
+void FrmQuorvel::mnuabout_Click() {
+  if (ended_) return;
+  if (about_ && about_->IsOpen()) {
+    about_->window().Show();
+    about_->window().Activate();
+    return;
+  }
+  about_.reset();  // a box closed earlier is discarded here, outside its own handlers
+  about_ = std::make_unique<FrmAbout>(parts_.screen, parts_.factory);
+  about_->Form_Load();
+  about_->window().Show();
+}
+
+void FrmQuorvel::mnuQuit_Click() { ShutDown(); }
+
+void FrmQuorvel::Form_Unload(std::int16_t& cancel) {
+  cancel = 0;
+  ShutDown();
+}
+
+void FrmQuorvel::Form_Resize() {
+  if (ended_) return;
+  Window& window = parts_.window;
+  if (window.State() != WindowState::kMinimised) return;
+  // With no notification area to come back from, a minimised window stays on the taskbar.
+  if (!parts_.tray.Available()) return;
+  if (taskbar_button_) {
+    window.SetTaskbarButton(false);
+    taskbar_button_ = false;
+  }
+  window.SetVisible(false);
+}
+
+void FrmQuorvel::TrayIcon1_RightClick() {
+  if (ended_) return;
+  parts_.mnuPopUp.Open(MenuId::kQuit);
+}
+
+void FrmQuorvel::TrayIcon1_LeftDoubleClick() {
+  if (ended_) return;
+  parts_.window.SetState(WindowState::kNormal);
+  parts_.window.SetVisible(true);
+}
+
+void FrmQuorvel::ShutDown() {
+  if (ended_) return;
+  ended_ = true;
+  SettingsStore& store = parts_.store;
+  Window& window = parts_.window;
+  if (window.Visible()) {
+    store.WriteSetting(kAppName, kSectionWindowPos, kKeyMini, kNo);
+    // Where the window system cannot tell where the window stands, the stored place is kept.
+    if (window.PositionKnown()) {
+      const std::string separator = parts_.locale.DecimalSeparator();
+      store.WriteSetting(kAppName, kSectionWindowPos, kKeyTop,
+                         FormatNumberText(window.Top(), separator));
+      store.WriteSetting(kAppName, kSectionWindowPos, kKeyLeft,
+                         FormatNumberText(window.Left(), separator));
+    }
+  } else {
+    store.WriteSetting(kAppName, kSectionWindowPos, kKeyMini, kYes);
+  }
+  parts_.tray.SetIconVisible(false);
+  parts_.process.EndNow();
+}
+
+}  // namespace quorvel

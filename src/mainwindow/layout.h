@@ -1,0 +1,128 @@
+// frmQuorvel as data: the window, Frame1, the eight readout labels and mnuPopUp, in twips.
+// Both backends build their native windows from these tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace quorvel {
+
+inline constexpr int kTwipsPerInch = 1440;
+
+// Converts twips to pixels at `dpi` dots per logical inch.
+constexpr int TwipsToPixels(double twips, int dpi) {
+  const double pixels = twips * dpi / kTwipsPerInch;
+  return static_cast<int>(pixels < 0 ? pixels - 0.5 : pixels + 0.5);
+}
+constexpr double PixelsToTwips(int pixels, int dpi) {
+  return static_cast<double>(pixels) * kTwipsPerInch / dpi;
+}
+
+// A place relative to the client area of the container.
+struct Rect {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+struct Font {
+  std::string_view face;
+  double points;
+  int weight;  // 400 regular, 700 bold
+  bool italic;
+  bool underline;
+  bool strikeout;
+  int charset;
+};
+
+enum class Align { kLeft, kCentre, kRight };
+
+// A colour as red in the lowest byte, then green, then blue.
+using Colour = std::uint32_t;
+constexpr int Red(Colour c) { return static_cast<int>(c & 0xFF); }
+constexpr int Green(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int Blue(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+struct WindowSpec {
+  std::string_view caption;
+  int client_width;
+  int client_height;
+  int client_left;  // designed place of the client area's top-left corner on the screen
+  int client_top;
+  bool fixed_border;
+  bool control_box;
+  bool min_button;
+  bool max_button;
+  bool taskbar_button;
+};
+
+enum class LabelKind { kNumber, kWord };
+
+enum class LabelId { kOutputd, kDays1, kOutputh, kHours1, kOutputm, kMinutes1, kOutputs, kSeconds1 };
+inline constexpr std::size_t kLabelCount = 8;
+
+struct LabelSpec {
+  LabelId id;
+  std::string_view name;
+  LabelKind kind;
+  Rect place;  // within Frame1
+  std::string_view design_text;
+  Align align;
+  bool uses_number_colour;
+};
+
+enum class MenuKind { kCommand, kCheckable, kSeparator };
+
+struct MenuItemSpec {
+  MenuId id;
+  std::string_view name;
+  std::string_view caption;  // "&" marks the access key
+  MenuKind kind;
+  bool checked_at_creation;
+};
+
+inline constexpr WindowSpec kQuorvelWindow{
+    .caption = "Quorvel",
+    .client_width = 4455,
+    .client_height = 480,
+    .client_left = 4080,
+    .client_top = 1860,
+    .fixed_border = true,
+    .control_box = true,
+    .min_button = true,
+    .max_button = false,
+    .taskbar_button = false,
+};
+
+// Frame1 stands 60 twips above the client area, so only its sides and bottom show.
+inline constexpr Rect kFrame1{60, -60, 4335, 495};
+
+inline constexpr Font kReadoutFont{"Arial", 9.75, 400, false, false, false, 0};
+inline constexpr Colour kNumberColour = 0x00C00000;  // blue 192
+
+inline constexpr std::array<LabelSpec, kLabelCount> kReadoutLabels{{
+    {LabelId::kOutputd, "outputd", LabelKind::kNumber, {60, 180, 315, 255}, "", Align::kRight, true},
+    {LabelId::kDays1, "days1", LabelKind::kWord, {420, 180, 555, 255}, "Days", Align::kLeft, false},
+    {LabelId::kOutputh, "outputh", LabelKind::kNumber, {1020, 180, 315, 255}, "", Align::kRight, true},
+    {LabelId::kHours1, "hours1", LabelKind::kWord, {1380, 180, 615, 255}, "Hours", Align::kLeft, false},
+    {LabelId::kOutputm, "outputm", LabelKind::kNumber, {1980, 180, 315, 255}, "", Align::kRight, true},
+    {LabelId::kMinutes1, "minutes1", LabelKind::kWord, {2340, 180, 735, 255}, "Minutes", Align::kLeft, false},
+    {LabelId::kOutputs, "outputs", LabelKind::kNumber, {3120, 180, 315, 255}, "", Align::kRight, true},
+    {LabelId::kSeconds1, "seconds1", LabelKind::kWord, {3480, 180, 795, 255}, "Seconds", Align::kLeft, false},
+}};
+
+inline constexpr std::string_view kPopUpCaption = "PopUp";
+
+inline constexpr std::array<MenuItemSpec, 5> kPopUpItems{{
+    {MenuId::kMinimize, "mnuminimize", "&Copy To Clipboard", MenuKind::kCommand, false},
+    {MenuId::kAlwaysTop, "mnualwaystop", "A&lways On Top", MenuKind::kCheckable, false},
+    {MenuId::kQuit, "mnuQuit", "E&xit", MenuKind::kCommand, false},
+    {MenuId::kSep1, "sep1", "-", MenuKind::kSeparator, false},
+    {MenuId::kAbout, "mnuabout", "&About..", MenuKind::kCommand, false},
+}};
+
+}  // namespace quorvel

@@ -1,0 +1,66 @@
+// Number texts for the stored window edges, written and read without the C library's locale.
+#include "settings/settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace quorvel {
+
+std::string FormatNumberText(float value, std::string_view decimal_separator) {
+  if (value == 0.0f || !std::isfinite(value)) return "0";  // never "-0"
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec != std::errc{}) return "0";
+  std::string text;
+  for (const char* p = buffer; p != result.ptr; ++p) {
+    if (*p == '.') {
+      text.append(decimal_separator);
+    } else {
+      text.push_back(*p);
+    }
+  }
+  return text;
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::optional<float> ParseNumberText(std::string_view text, std::string_view decimal_separator) {
+  // Rebuilt in the C form, then converted by from_chars, which no locale touches.
+  std::string plain;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    if (text[i] == '-') plain.push_back('-');
+    ++i;
+  }
+  std::size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) {
+    plain.push_back(text[i++]);
+    ++digits;
+  }
+  if (!decimal_separator.empty() && text.substr(i).starts_with(decimal_separator)) {
+    i += decimal_separator.size();
+    plain.push_back('.');
+    std::size_t fraction = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+      plain.push_back(text[i++]);
+      ++fraction;
+    }
+    digits += fraction;
+  }
+  if (digits == 0 || i != text.size()) return std::nullopt;
+
+  double value = 0;
+  const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (result.ec != std::errc{} || result.ptr != plain.data() + plain.size()) return std::nullopt;
+  const auto single = static_cast<float>(value);
+  if (!std::isfinite(value) || !std::isfinite(single)) return std::nullopt;
+  return single;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,35 @@
+// The stored settings: where they live in the store, and how their texts are written and read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+inline constexpr std::string_view kAppName = "Quorvel";
+inline constexpr std::string_view kSectionWindowPos = "WindowPos";
+inline constexpr std::string_view kSectionOptions = "Options";
+inline constexpr std::string_view kKeyTop = "Top";    // WindowPos: outer top edge, twips
+inline constexpr std::string_view kKeyLeft = "Left";  // WindowPos: outer left edge, twips
+inline constexpr std::string_view kKeyMini = "Mini";  // WindowPos: hidden in the tray at exit
+// Options: always on top. Written in lower case, read as "Top"; the store folds case.
+inline constexpr std::string_view kKeyOnTopWritten = "top";
+inline constexpr std::string_view kKeyOnTopRead = "Top";
+
+inline constexpr std::string_view kYes = "yes";
+inline constexpr std::string_view kNo = "no";
+
+// True only for exactly "yes": case matters, and nothing may stand around it.
+inline bool IsYes(std::string_view text) { return text == kYes; }
+inline std::string_view YesNo(bool value) { return value ? kYes : kNo; }
+
+// Writes a number of twips the way the user's locale writes numbers: no grouping, a leading minus
+// when negative, a fraction only when there is one, after `decimal_separator`.
+std::string FormatNumberText(float value, std::string_view decimal_separator);
+
+// Reads a number text back: an optional sign, digits, and an optional fraction after
+// `decimal_separator`. Anything else, or a value that is not finite as a float, gives nothing.
+std::optional<float> ParseNumberText(std::string_view text, std::string_view decimal_separator);
+
+}  // namespace quorvel

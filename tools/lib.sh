@@ -1,0 +1,79 @@
+# Shared by tools/run, tools/test and tools/bench: package installs, the X display, Wine.
+# Sourced, not run.
+
+quorvel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+quorvel_log() { printf 'quorvel: %s\n' "$*" >&2; }
+
+quorvel_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages that are missing, with one apt-get update first.
+# Packages named "NAME:i386" need the i386 architecture, which is added when missing.
+quorvel_install_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  quorvel_log "installing: ${missing[*]}"
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
+    ! dpkg --print-foreign-architectures | grep -qx i386; then
+    quorvel_as_root dpkg --add-architecture i386
+  fi
+  quorvel_as_root apt-get update -q
+  quorvel_as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# What the Linux build needs to compile and to draw.
+quorvel_linux_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-liberation)
+# What the tests and benchmarks need beyond that.
+quorvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth icewm xdotool xclip
+  x11-utils imagemagick icoutils g++-mingw-w64-i686-posix wine wine32:i386 procps)
+
+quorvel_pids=()
+quorvel_cleanup() {
+  local pid
+  for pid in "${quorvel_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "${WINEPREFIX:-}" ] && [ -n "${quorvel_own_wineprefix:-}" ]; then
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+  fi
+}
+
+# Starts a private Xvfb with icewm (window manager and notification area) and exports DISPLAY.
+quorvel_start_display() {
+  local fifo display
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  quorvel_pids+=($!)
+  read -r display <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$display"
+  # A fresh home for icewm, so the user's own preferences never change what the tests see.
+  export ICEWM_PRIVCFG
+  ICEWM_PRIVCFG=$(mktemp -d)
+  printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$ICEWM_PRIVCFG/preferences"
+  icewm >/dev/null 2>&1 &
+  quorvel_pids+=($!)
+  local i
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  quorvel_log "display $DISPLAY with icewm"
+}
+
+# Makes a private 32-bit Wine prefix for this run.
+quorvel_start_wine() {
+  export WINEPREFIX WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  WINEPREFIX=$(mktemp -d /tmp/quorvel-wine.XXXXXX)
+  quorvel_own_wineprefix=1
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+  quorvel_log "wine prefix $WINEPREFIX"
+}
