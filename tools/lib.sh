@@ -45,7 +45,9 @@ quorvel_cleanup() {
 }
 
 # Starts a private Xvfb with icewm (window manager and notification area) and exports DISPLAY.
+# With a variable name as argument, exports that variable instead (a second display for Wine).
 quorvel_start_display() {
+  local var=${1:-DISPLAY}
   local fifo display
   fifo=$(mktemp -u)
   mkfifo "$fifo"
@@ -53,19 +55,20 @@ quorvel_start_display() {
   quorvel_pids+=($!)
   read -r display <"$fifo"
   rm -f "$fifo"
-  export DISPLAY=":$display"
+  export "$var=:$display"
   # A fresh home for icewm, so the user's own preferences never change what the tests see.
-  export ICEWM_PRIVCFG
-  ICEWM_PRIVCFG=$(mktemp -d)
-  printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$ICEWM_PRIVCFG/preferences"
-  icewm >/dev/null 2>&1 &
+  local cfg
+  cfg=$(mktemp -d)
+  printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$cfg/preferences"
+  DISPLAY=":$display" ICEWM_PRIVCFG=$cfg icewm >/dev/null 2>&1 &
   quorvel_pids+=($!)
   local i
   for i in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      break
     sleep 0.1
   done
-  quorvel_log "display $DISPLAY with icewm"
+  quorvel_log "$var=:$display with icewm"
 }
 
 # Makes a private 32-bit Wine prefix for this run.
