@@ -117,7 +117,9 @@ void FrmQuorvel::mnuabout_Click() {
   about_->window().Show();
 }
 
-void FrmQuorvel::mnuQuit_Click() { ShutDown(); }
+void FrmQuorvel::mnuQuit_Click() {
+  ShutDown();
+}
 
 void FrmQuorvel::Form_Unload(std::int16_t& cancel) {
   cancel = 0;

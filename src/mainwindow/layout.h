@@ -43,9 +43,15 @@ enum class Align { kLeft, kCentre, kRight };
 
 // A colour as red in the lowest byte, then green, then blue.
 using Colour = std::uint32_t;
-constexpr int Red(Colour c) { return static_cast<int>(c & 0xFF); }
-constexpr int Green(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int Blue(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int Red(Colour c) {
+  return static_cast<int>(c & 0xFF);
+}
+constexpr int Green(Colour c) {
+  return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int Blue(Colour c) {
+  return static_cast<int>((c >> 16) & 0xFF);
+}
 
 struct WindowSpec {
   std::string_view caption;
@@ -62,7 +68,16 @@ struct WindowSpec {
 
 enum class LabelKind { kNumber, kWord };
 
-enum class LabelId { kOutputd, kDays1, kOutputh, kHours1, kOutputm, kMinutes1, kOutputs, kSeconds1 };
+enum class LabelId {
+  kOutputd,
+  kDays1,
+  kOutputh,
+  kHours1,
+  kOutputm,
+  kMinutes1,
+  kOutputs,
+  kSeconds1
+};
 inline constexpr std::size_t kLabelCount = 8;
 
 struct LabelSpec {
@@ -105,14 +120,56 @@ inline constexpr Font kReadoutFont{"Arial", 9.75, 400, false, false, false, 0};
 inline constexpr Colour kNumberColour = 0x00C00000;  // blue 192
 
 inline constexpr std::array<LabelSpec, kLabelCount> kReadoutLabels{{
-    {LabelId::kOutputd, "outputd", LabelKind::kNumber, {60, 180, 315, 255}, "", Align::kRight, true},
+    {LabelId::kOutputd,
+     "outputd",
+     LabelKind::kNumber,
+     {60, 180, 315, 255},
+     "",
+     Align::kRight,
+     true},
     {LabelId::kDays1, "days1", LabelKind::kWord, {420, 180, 555, 255}, "Days", Align::kLeft, false},
-    {LabelId::kOutputh, "outputh", LabelKind::kNumber, {1020, 180, 315, 255}, "", Align::kRight, true},
-    {LabelId::kHours1, "hours1", LabelKind::kWord, {1380, 180, 615, 255}, "Hours", Align::kLeft, false},
-    {LabelId::kOutputm, "outputm", LabelKind::kNumber, {1980, 180, 315, 255}, "", Align::kRight, true},
-    {LabelId::kMinutes1, "minutes1", LabelKind::kWord, {2340, 180, 735, 255}, "Minutes", Align::kLeft, false},
-    {LabelId::kOutputs, "outputs", LabelKind::kNumber, {3120, 180, 315, 255}, "", Align::kRight, true},
-    {LabelId::kSeconds1, "seconds1", LabelKind::kWord, {3480, 180, 795, 255}, "Seconds", Align::kLeft, false},
+    {LabelId::kOutputh,
+     "outputh",
+     LabelKind::kNumber,
+     {1020, 180, 315, 255},
+     "",
+     Align::kRight,
+     true},
+    {LabelId::kHours1,
+     "hours1",
+     LabelKind::kWord,
+     {1380, 180, 615, 255},
+     "Hours",
+     Align::kLeft,
+     false},
+    {LabelId::kOutputm,
+     "outputm",
+     LabelKind::kNumber,
+     {1980, 180, 315, 255},
+     "",
+     Align::kRight,
+     true},
+    {LabelId::kMinutes1,
+     "minutes1",
+     LabelKind::kWord,
+     {2340, 180, 735, 255},
+     "Minutes",
+     Align::kLeft,
+     false},
+    {LabelId::kOutputs,
+     "outputs",
+     LabelKind::kNumber,
+     {3120, 180, 315, 255},
+     "",
+     Align::kRight,
+     true},
+    {LabelId::kSeconds1,
+     "seconds1",
+     LabelKind::kWord,
+     {3480, 180, 795, 255},
+     "Seconds",
+     Align::kLeft,
+     false},
 }};
 
 inline constexpr std::string_view kPopUpCaption = "PopUp";

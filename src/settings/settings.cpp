@@ -26,7 +26,9 @@ std::string FormatNumberText(float value, std::string_view decimal_separator) {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

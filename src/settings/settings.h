@@ -21,8 +21,12 @@ inline constexpr std::string_view kYes = "yes";
 inline constexpr std::string_view kNo = "no";
 
 // True only for exactly "yes": case matters, and nothing may stand around it.
-inline bool IsYes(std::string_view text) { return text == kYes; }
-inline std::string_view YesNo(bool value) { return value ? kYes : kNo; }
+inline bool IsYes(std::string_view text) {
+  return text == kYes;
+}
+inline std::string_view YesNo(bool value) {
+  return value ? kYes : kNo;
+}
 
 // Writes a number of twips the way the user's locale writes numbers: no grouping, a leading minus
 // when negative, a fraction only when there is one, after `decimal_separator`.

@@ -19,6 +19,7 @@ struct Example {
   std::uint64_t count;
   const char* window;
   const char* tip;
+  friend void PrintTo(const Example& e, std::ostream* os) { *os << e.count << " ms"; }
 };
 
 class WorkedExample : public testing::TestWithParam<Example> {};
@@ -33,28 +34,49 @@ TEST_P(WorkedExample, GivesTheWindowLineAndTheTip) {
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkedExample,
     testing::Values(
-        Example{0, "0 Days, 0 Hours, 00 Minutes, 00 Seconds", "Quorvel: 0 Hours, 00 Minutes, 00 Seconds"},
-        Example{999, "0 Days, 0 Hours, 00 Minutes, 01 Second", "Quorvel: 0 Hours, 00 Minutes, 01 Second"},
-        Example{1'500, "0 Days, 0 Hours, 00 Minutes, 02 Seconds", "Quorvel: 0 Hours, 00 Minutes, 02 Seconds"},
-        Example{2'500, "0 Days, 0 Hours, 00 Minutes, 02 Seconds", "Quorvel: 0 Hours, 00 Minutes, 02 Seconds"},
-        Example{2'501, "0 Days, 0 Hours, 00 Minutes, 03 Seconds", "Quorvel: 0 Hours, 00 Minutes, 03 Seconds"},
-        Example{59'500, "0 Days, 0 Hours, 01 Minute, 00 Seconds", "Quorvel: 0 Hours, 01 Minute, 00 Seconds"},
-        Example{3'599'500, "0 Days, 1 Hour, 00 Minutes, 00 Seconds", "Quorvel: 1 Hour, 00 Minutes, 00 Seconds"},
-        Example{3'600'000, "0 Days, 1 Hour, 00 Minutes, 00 Seconds", "Quorvel: 1 Hour, 00 Minutes, 00 Seconds"},
-        Example{86'399'499, "0 Days, 23 Hours, 59 Minutes, 59 Seconds", "Quorvel: 23 Hours, 59 Minutes, 59 Seconds"},
-        Example{86'399'500, "0 Days, 0 Hours, 00 Minutes, 00 Seconds", "Quorvel: 0 Hours, 00 Minutes, 00 Seconds"},
-        Example{86'399'999, "0 Days, 0 Hours, 00 Minutes, 00 Seconds", "Quorvel: 0 Hours, 00 Minutes, 00 Seconds"},
-        Example{86'400'000, "1 Day, 0 Hours, 00 Minutes, 00 Seconds", "Quorvel: 1 Day, 0 Hours, 00 Minutes, 00 Seconds"},
-        Example{90'061'000, "1 Day, 1 Hour, 01 Minute, 01 Second", "Quorvel: 1 Day, 1 Hour, 01 Minute, 01 Second"},
-        Example{93'784'000, "1 Day, 2 Hours, 03 Minutes, 04 Seconds", "Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds"},
-        Example{262'861'000, "3 Days, 1 Hour, 01 Minute, 01 Second", "Quorvel: 3 Days, 1 Hour, 01 Minute, 01 Second"},
-        Example{3'000'000'000, "34 Days, 17 Hours, 20 Minutes, 00 Seconds", "Quorvel: 34 Days, 17 Hours, 20 Minutes, 00 Seconds"},
-        Example{4'294'967'295, "49 Days, 17 Hours, 02 Minutes, 47 Seconds", "Quorvel: 49 Days, 17 Hours, 02 Minutes, 47 Seconds"},
+        Example{0, "0 Days, 0 Hours, 00 Minutes, 00 Seconds",
+                "Quorvel: 0 Hours, 00 Minutes, 00 Seconds"},
+        Example{999, "0 Days, 0 Hours, 00 Minutes, 01 Second",
+                "Quorvel: 0 Hours, 00 Minutes, 01 Second"},
+        Example{1'500, "0 Days, 0 Hours, 00 Minutes, 02 Seconds",
+                "Quorvel: 0 Hours, 00 Minutes, 02 Seconds"},
+        Example{2'500, "0 Days, 0 Hours, 00 Minutes, 02 Seconds",
+                "Quorvel: 0 Hours, 00 Minutes, 02 Seconds"},
+        Example{2'501, "0 Days, 0 Hours, 00 Minutes, 03 Seconds",
+                "Quorvel: 0 Hours, 00 Minutes, 03 Seconds"},
+        Example{59'500, "0 Days, 0 Hours, 01 Minute, 00 Seconds",
+                "Quorvel: 0 Hours, 01 Minute, 00 Seconds"},
+        Example{3'599'500, "0 Days, 1 Hour, 00 Minutes, 00 Seconds",
+                "Quorvel: 1 Hour, 00 Minutes, 00 Seconds"},
+        Example{3'600'000, "0 Days, 1 Hour, 00 Minutes, 00 Seconds",
+                "Quorvel: 1 Hour, 00 Minutes, 00 Seconds"},
+        Example{86'399'499, "0 Days, 23 Hours, 59 Minutes, 59 Seconds",
+                "Quorvel: 23 Hours, 59 Minutes, 59 Seconds"},
+        Example{86'399'500, "0 Days, 0 Hours, 00 Minutes, 00 Seconds",
+                "Quorvel: 0 Hours, 00 Minutes, 00 Seconds"},
+        Example{86'399'999, "0 Days, 0 Hours, 00 Minutes, 00 Seconds",
+                "Quorvel: 0 Hours, 00 Minutes, 00 Seconds"},
+        Example{86'400'000, "1 Day, 0 Hours, 00 Minutes, 00 Seconds",
+                "Quorvel: 1 Day, 0 Hours, 00 Minutes, 00 Seconds"},
+        Example{90'061'000, "1 Day, 1 Hour, 01 Minute, 01 Second",
+                "Quorvel: 1 Day, 1 Hour, 01 Minute, 01 Second"},
+        Example{93'784'000, "1 Day, 2 Hours, 03 Minutes, 04 Seconds",
+                "Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds"},
+        Example{262'861'000, "3 Days, 1 Hour, 01 Minute, 01 Second",
+                "Quorvel: 3 Days, 1 Hour, 01 Minute, 01 Second"},
+        Example{3'000'000'000, "34 Days, 17 Hours, 20 Minutes, 00 Seconds",
+                "Quorvel: 34 Days, 17 Hours, 20 Minutes, 00 Seconds"},
+        Example{4'294'967'295, "49 Days, 17 Hours, 02 Minutes, 47 Seconds",
+                "Quorvel: 49 Days, 17 Hours, 02 Minutes, 47 Seconds"},
         // Past the old 32-bit wrap the same rule goes on rather than falling back to zero.
-        Example{4'294'967'296, "49 Days, 17 Hours, 02 Minutes, 47 Seconds", "Quorvel: 49 Days, 17 Hours, 02 Minutes, 47 Seconds"},
-        Example{4'294'968'296, "49 Days, 17 Hours, 02 Minutes, 48 Seconds", "Quorvel: 49 Days, 17 Hours, 02 Minutes, 48 Seconds"},
-        Example{100 * kMillisecondsPerDay + 3'723'000, "100 Days, 1 Hour, 02 Minutes, 03 Seconds", "Quorvel: 100 Days, 1 Hour, 02 Minutes, 03 Seconds"},
-        Example{36'500 * kMillisecondsPerDay, "36500 Days, 0 Hours, 00 Minutes, 00 Seconds", "Quorvel: 36500 Days, 0 Hours, 00 Minutes, 00 Seconds"}));
+        Example{4'294'967'296, "49 Days, 17 Hours, 02 Minutes, 47 Seconds",
+                "Quorvel: 49 Days, 17 Hours, 02 Minutes, 47 Seconds"},
+        Example{4'294'968'296, "49 Days, 17 Hours, 02 Minutes, 48 Seconds",
+                "Quorvel: 49 Days, 17 Hours, 02 Minutes, 48 Seconds"},
+        Example{100 * kMillisecondsPerDay + 3'723'000, "100 Days, 1 Hour, 02 Minutes, 03 Seconds",
+                "Quorvel: 100 Days, 1 Hour, 02 Minutes, 03 Seconds"},
+        Example{36'500 * kMillisecondsPerDay, "36500 Days, 0 Hours, 00 Minutes, 00 Seconds",
+                "Quorvel: 36500 Days, 0 Hours, 00 Minutes, 00 Seconds"}));
 
 TEST(SplitRunningTime, TheHalfSecondBeforeEachDayShowsThePreviousDayAtZero) {
   for (std::uint64_t k = 1; k <= 60; ++k) {
@@ -114,11 +136,12 @@ RunningTime SplitInFloatingPoint(std::uint64_t count) {
 TEST(SplitRunningTime, AgreesWithTheFloatingPointRuleOnAMillionCounts) {
   std::mt19937_64 random(20261222);
   std::uniform_int_distribution<std::uint64_t> below_2_32(0, 4'294'967'295);
-  std::vector<std::uint64_t> counts = {0, 1, 499, 500, 501, 999, 1'000, 1'500, 2'500,
-                                       4'294'967'295};
+  std::vector<std::uint64_t> counts = {0,   1,     499,   500,   501,
+                                       999, 1'000, 1'500, 2'500, 4'294'967'295};
   for (std::uint64_t k = 1; k <= 49; ++k) {
     for (std::int64_t d = -1'001; d <= 1'001; ++d) {
-      counts.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(k * kMillisecondsPerDay) + d));
+      counts.push_back(
+          static_cast<std::uint64_t>(static_cast<std::int64_t>(k * kMillisecondsPerDay) + d));
     }
   }
   while (counts.size() < 1'000'000) counts.push_back(below_2_32(random));

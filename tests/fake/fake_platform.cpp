@@ -7,8 +7,12 @@ namespace quorvel::fake {
 
 namespace {
 
-std::string Bool(bool value) { return value ? "true" : "false"; }
-std::string Number(float value) { return FormatNumberText(value, "."); }
+std::string Bool(bool value) {
+  return value ? "true" : "false";
+}
+std::string Number(float value) {
+  return FormatNumberText(value, ".");
+}
 std::string StateName(WindowState state) {
   return state == WindowState::kMinimised ? "minimised" : "normal";
 }
@@ -71,7 +75,9 @@ void FakeWindow::Show() {
   log_.push_back(name_ + ".Show");
 }
 
-void FakeWindow::Activate() { log_.push_back(name_ + ".Activate"); }
+void FakeWindow::Activate() {
+  log_.push_back(name_ + ".Activate");
+}
 
 void FakeWindow::Close() {
   closed_ = true;
@@ -84,7 +90,9 @@ void FakeMenuItem::SetChecked(bool checked) {
   log_.push_back(name_ + ".Checked=" + Bool(checked));
 }
 
-void FakePopupMenu::Open() { log_.push_back("mnuPopUp.Open"); }
+void FakePopupMenu::Open() {
+  log_.push_back("mnuPopUp.Open");
+}
 
 void FakePopupMenu::Open(MenuId default_item) {
   const auto index = static_cast<std::size_t>(default_item);

@@ -1,0 +1,105 @@
+// The About box: one at most, centred when it opens, closed by any of its clicks.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "about/frm_about.h"
+#include "fake/fake_platform.h"
+#include "mainwindow/frm_quorvel.h"
+
+namespace quorvel {
+namespace {
+
+using fake::FakePlatform;
+using testing::ElementsAre;
+
+TEST(CentredEdge, RoundsHalfToEvenThenHalvesTowardZero) {
+  struct Case {
+    float screen;
+    float box;
+    int edge;
+  };
+  const Case cases[] = {
+      {15360, 5955, 4702},  // 9405 gives 4702, not 4702.5
+      {2000, 2101, -50},    // -101 gives -50
+      {100, 100, 0},
+      {10.5f, 0, 5},  // 10.5 rounds to 10
+      {11.5f, 0, 6},  // 11.5 rounds to 12
+      {0, 10.5f, -5},
+      {0, 11.5f, -6},
+      {9405.4f, 0, 4702},
+      {9405.6f, 0, 4703},
+      {1e30f, 0, 1'000'000'000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CentredEdge(c.screen, c.box), c.edge) << c.screen << " - " << c.box;
+  }
+}
+
+class About : public testing::Test {
+ protected:
+  void SetUp() {
+    form.Start();
+    p.ClearLog();
+  }
+  FakePlatform p;
+  FrmQuorvel form{p.Parts()};
+};
+
+TEST_F(About, FirstOpenCreatesAndCentresTheBoxThenShowsIt) {
+  p.factory.outer_width = 2595;
+  p.factory.outer_height = 1950;
+  form.mnuabout_Click();
+  // (15360 - 2595) / 2 and (11520 - 1950) / 2, whole numbers toward zero.
+  EXPECT_THAT(p.log, ElementsAre("frmAbout.Create", "frmAbout.Move 6382,4785", "frmAbout.Show"));
+  ASSERT_NE(form.About(), nullptr);
+}
+
+TEST_F(About, ASecondOpenOnlyShowsAndActivatesTheSameBox) {
+  form.mnuabout_Click();
+  p.factory.last->Move(10, 20);  // the user dragged it away
+  p.ClearLog();
+  form.mnuabout_Click();
+  EXPECT_THAT(p.log, ElementsAre("frmAbout.Show", "frmAbout.Activate"));
+  EXPECT_EQ(p.factory.created, 1);
+  EXPECT_EQ(p.factory.last->Left(), 10.0f);
+}
+
+TEST_F(About, EachClickHandlerClosesTheBoxAndTheNextOpenMakesANewOne) {
+  using Handler = void (FrmAbout::*)();
+  const Handler handlers[] = {&FrmAbout::Command1_Click, &FrmAbout::Form_Click,
+                              &FrmAbout::Label1_Click, &FrmAbout::Label2_Click,
+                              &FrmAbout::Label3_Click};
+  int expected_boxes = 0;
+  for (Handler handler : handlers) {
+    form.mnuabout_Click();
+    ++expected_boxes;
+    fake::FakeWindow* box = p.factory.last;
+    (p.factory.last_events->*handler)();
+    EXPECT_TRUE(box->closed());
+    EXPECT_EQ(form.About(), nullptr);
+    (p.factory.last_events->*handler)();  // a click that arrives late closes nothing twice
+    EXPECT_EQ(p.log.back(), "frmAbout.Close");
+    EXPECT_EQ(std::count(p.log.begin(), p.log.end(), "frmAbout.Close"), 1);
+    p.ClearLog();
+  }
+  EXPECT_EQ(p.factory.created, expected_boxes);
+}
+
+TEST_F(About, ControlsReachTheirClickHandlers) {
+  for (const AboutControlSpec& spec : kAboutControls) {
+    form.mnuabout_Click();
+    (p.factory.last_events->*AboutClickHandler(spec.id))();
+    EXPECT_EQ(form.About(), nullptr) << spec.name;
+  }
+}
+
+TEST_F(About, OpensWhileTheMainWindowIsHiddenAndLeavesItHidden) {
+  p.window.SetState(WindowState::kMinimised);
+  form.Form_Resize();
+  form.mnuabout_Click();
+  EXPECT_NE(form.About(), nullptr);
+  EXPECT_FALSE(p.window.Visible());
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,123 @@
+// The readout tick, the right-button rule and the popup menu's commands.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake/fake_platform.h"
+#include "mainwindow/frm_quorvel.h"
+#include "settings/settings.h"
+
+namespace quorvel {
+namespace {
+
+using fake::FakePlatform;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class Commands : public testing::Test {
+ protected:
+  void SetUp() override {
+    form.Start();
+    p.ClearLog();
+  }
+  FakePlatform p;
+  FrmQuorvel form{p.Parts()};
+};
+
+TEST_F(Commands, BeforeTheFirstTickTheLabelsHoldTheirDesignTexts) {
+  const char* const design[] = {"", "Days", "", "Hours", "", "Minutes", "", "Seconds"};
+  for (std::size_t i = 0; i < kLabelCount; ++i) {
+    EXPECT_EQ(p.labels[i]->caption(), design[i]) << kReadoutLabels[i].name;
+  }
+  EXPECT_EQ(p.tray.TipText(), "Quorvel");
+}
+
+TEST_F(Commands, EachTickReadsTheCountOnceAndWritesWordsThenNumbersThenTheTip) {
+  p.clock.now = 93'784'000;
+  form.Timer1_Timer();
+  EXPECT_THAT(
+      p.log,
+      ElementsAre("Clock.Read", "days1.Caption=Day,", "hours1.Caption=Hours,",
+                  "minutes1.Caption=Minutes,", "seconds1.Caption=Seconds", "outputd.Caption=1",
+                  "outputh.Caption=2", "outputm.Caption=03", "outputs.Caption=04",
+                  "TrayIcon1.TipText=Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds"));
+  // The same texts again are written again: every tick writes all nine.
+  p.ClearLog();
+  form.Timer1_Timer();
+  EXPECT_EQ(p.log.size(), 10u);
+}
+
+TEST_F(Commands, TicksGoOnWhileTheWindowIsHidden) {
+  p.window.SetState(WindowState::kMinimised);
+  form.Form_Resize();
+  p.clock.now = 5'000;
+  form.Timer1_Timer();
+  EXPECT_EQ(p.tray.TipText(), "Quorvel: 0 Hours, 00 Minutes, 05 Seconds");
+  EXPECT_EQ(p.label(LabelId::kOutputs).caption(), "05");
+}
+
+TEST_F(Commands, OnlyTheRightButtonOpensThePopupWithNoDefaultItem) {
+  std::vector<MouseDownHandler> handlers = {&FrmQuorvel::Form_MouseDown};
+  for (const LabelSpec& spec : kReadoutLabels) handlers.push_back(LabelMouseDownHandler(spec.id));
+  ASSERT_EQ(handlers.size(), 9u);
+  for (MouseDownHandler handler : handlers) {
+    for (int value : {1, 4, 3, 0, -2}) {
+      const auto button = static_cast<std::int16_t>(value);
+      (form.*handler)(button, 0, 100.0f, 100.0f);
+      EXPECT_THAT(p.log, IsEmpty()) << "button " << button;
+    }
+    (form.*handler)(kRightButton, 1, 0.0f, 0.0f);  // a shift key changes nothing
+    EXPECT_THAT(p.log, ElementsAre("mnuPopUp.Open"));
+    p.ClearLog();
+  }
+}
+
+TEST_F(Commands, CopyPutsTheCurrentTipOnTheClipboardAndNothingElse) {
+  form.mnuminimize_Click();
+  EXPECT_THAT(p.log, ElementsAre("Clipboard=Quorvel"));  // before the first tick
+
+  p.clock.now = 262'861'000;
+  form.Timer1_Timer();
+  p.ClearLog();
+  form.mnuminimize_Click();
+  EXPECT_THAT(p.log, ElementsAre("Clipboard=Quorvel: 3 Days, 1 Hour, 01 Minute, 01 Second"));
+  EXPECT_EQ(p.store.size(), 0u);
+}
+
+TEST_F(Commands, AlwaysOnTopTogglesThenSetsTheWindowThenWritesTheSetting) {
+  form.mnualwaystop_Click();
+  form.mnualwaystop_Click();
+  EXPECT_THAT(
+      p.log,
+      ElementsAre("mnualwaystop.Checked=true", "SetWindowPos frmQuorvel HWND_TOPMOST",
+                  "WriteSetting Quorvel/Options/top=yes", "mnualwaystop.Checked=false",
+                  "SetWindowPos frmQuorvel HWND_NOTOPMOST", "WriteSetting Quorvel/Options/top=no"));
+  EXPECT_FALSE(p.window.topmost());
+  EXPECT_EQ(p.store.Peek(kSectionOptions, kKeyOnTopRead), "no");
+}
+
+TEST_F(Commands, AlwaysOnTopWhileHiddenLeavesTheWindowHidden) {
+  p.window.SetState(WindowState::kMinimised);
+  form.Form_Resize();
+  form.TrayIcon1_RightClick();
+  p.ClearLog();
+  form.mnualwaystop_Click();
+  EXPECT_TRUE(p.window.topmost());
+  EXPECT_TRUE(p.mnualwaystop.Checked());
+  EXPECT_FALSE(p.window.Visible());
+  EXPECT_EQ(p.store.Peek(kSectionOptions, kKeyOnTopRead), "yes");
+  EXPECT_THAT(p.log, testing::Not(testing::Contains(testing::HasSubstr("Visible"))));
+}
+
+TEST_F(Commands, MenuItemsReachTheirHandlers) {
+  EXPECT_EQ(MenuClickHandler(MenuId::kSep1), nullptr);
+  (form.*MenuClickHandler(MenuId::kMinimize))();
+  (form.*MenuClickHandler(MenuId::kAlwaysTop))();
+  (form.*MenuClickHandler(MenuId::kAbout))();
+  EXPECT_THAT(p.log, testing::IsSupersetOf(
+                         {"Clipboard=Quorvel", "mnualwaystop.Checked=true", "frmAbout.Create"}));
+  (form.*MenuClickHandler(MenuId::kQuit))();
+  EXPECT_EQ(p.log.back(), "Process.End");
+}
+
+}  // namespace
+}  // namespace quorvel

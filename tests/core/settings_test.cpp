@@ -1,0 +1,70 @@
+// The texts the stored settings hold: yes/no flags and window edges as number texts.
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "mainwindow/frm_quorvel.h"
+
+namespace quorvel {
+namespace {
+
+TEST(IsYes, OnlyTheExactLowerCaseWordCounts) {
+  EXPECT_TRUE(IsYes("yes"));
+  for (const char* text : {"", "no", "Yes", "YES", " yes", "yes ", "y", "yes\n", "true", "1"}) {
+    EXPECT_FALSE(IsYes(text)) << '"' << text << '"';
+  }
+}
+
+TEST(NumberText, WritesTheWayTheLocaleWritesNumbers) {
+  struct Case {
+    float value;
+    const char* separator;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1860.0f, ".", "1860"},     {1860.5f, ".", "1860.5"},     {1860.5f, ",", "1860,5"},
+      {-435.0f, ".", "-435"},     {-12.25f, ",", "-12,25"},     {0.0f, ".", "0"},
+      {-0.0f, ".", "0"},          {1234567.0f, ".", "1234567"},  // no digit grouping
+      {491505.0f, ".", "491505"}, {0.1f, ".", "0.1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatNumberText(c.value, c.separator), c.text) << c.value;
+  }
+}
+
+TEST(NumberText, ReadsBackWhatItWrites) {
+  for (float value : {1860.0f, -1860.0f, 1860.5f, 0.1f, 12345.678f, -0.75f, 491505.0f}) {
+    for (const char* separator : {".", ","}) {
+      const std::string text = FormatNumberText(value, separator);
+      EXPECT_EQ(ParseNumberText(text, separator), value) << text;
+    }
+  }
+}
+
+TEST(NumberText, ReadsOnlyNumberTexts) {
+  EXPECT_EQ(ParseNumberText("45000.0", "."), 45000.0f);
+  EXPECT_EQ(ParseNumberText("+12", "."), 12.0f);
+  EXPECT_EQ(ParseNumberText(".5", "."), 0.5f);
+  EXPECT_EQ(ParseNumberText("7.", "."), 7.0f);
+  for (const char* text : {"", "-", ".", "abc", "12abc", "1 860", " 1860", "1860 ", "1,860", "1e5",
+                           "0x10", "inf", "nan", "--5", "1.2.3", "\xff"}) {
+    EXPECT_FALSE(ParseNumberText(text, ".").has_value()) << '"' << text << '"';
+  }
+  EXPECT_FALSE(ParseNumberText("1860.5", ",").has_value());  // the other locale's separator
+  // Larger than a float can hold: not finite, so not a number for us.
+  EXPECT_FALSE(ParseNumberText(std::string(60, '9'), ".").has_value());
+  EXPECT_FALSE(ParseNumberText(std::string(400, '9'), ".").has_value());
+}
+
+TEST(StoredEdge, IgnoresWhatCannotBeAWindowEdge) {
+  EXPECT_EQ(StoredEdge("1860", "."), 1860.0f);
+  EXPECT_EQ(StoredEdge("45000.0", "."), 45000.0f);  // only the exact text "45000" is ignored
+  EXPECT_EQ(StoredEdge("-45000", "."), -45000.0f);
+  EXPECT_EQ(StoredEdge("491505", "."), 491505.0f);
+  for (const char* text : {"", "45000", "junk", "491520", "-1000000", "99999999999"}) {
+    EXPECT_FALSE(StoredEdge(text, ".").has_value()) << '"' << text << '"';
+  }
+}
+
+}  // namespace
+}  // namespace quorvel

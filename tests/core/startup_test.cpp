@@ -1,0 +1,143 @@
+// frmQuorvel's start: the four stored settings read, then applied in their order.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake/fake_platform.h"
+#include "mainwindow/frm_quorvel.h"
+#include "settings/settings.h"
+
+namespace quorvel {
+namespace {
+
+using fake::FakePlatform;
+using testing::ElementsAre;
+
+const char* const kReads[] = {
+    "ReadSetting Quorvel/WindowPos/Top",
+    "ReadSetting Quorvel/WindowPos/Left",
+    "ReadSetting Quorvel/WindowPos/Mini",
+    "ReadSetting Quorvel/Options/Top",
+};
+
+class Startup : public testing::Test {
+ protected:
+  void Seed(const char* top, const char* left, const char* mini, const char* on_top) {
+    if (top) p.store.Seed(kSectionWindowPos, kKeyTop, top);
+    if (left) p.store.Seed(kSectionWindowPos, kKeyLeft, left);
+    if (mini) p.store.Seed(kSectionWindowPos, kKeyMini, mini);
+    if (on_top) p.store.Seed(kSectionOptions, kKeyOnTopWritten, on_top);
+  }
+  // The calls Form_Load made after its four reads, which must come first and in order.
+  std::vector<std::string> Load() {
+    form.Form_Load();
+    EXPECT_GE(p.log.size(), 4u);
+    for (std::size_t i = 0; i < 4 && i < p.log.size(); ++i) EXPECT_EQ(p.log[i], kReads[i]);
+    return {p.log.begin() + std::min<std::ptrdiff_t>(4, std::ssize(p.log)), p.log.end()};
+  }
+
+  FakePlatform p;
+  FrmQuorvel form{p.Parts()};
+};
+
+TEST_F(Startup, FirstRunChangesNothing) {
+  EXPECT_TRUE(Load().empty());
+  EXPECT_FALSE(p.window.topmost());
+  EXPECT_FALSE(p.mnualwaystop.Checked());
+}
+
+TEST_F(Startup, AppliesOnTopThenHiddenThenTopThenLeft) {
+  Seed("1200", "-300", "yes", "yes");
+  p.window.resize_handler = &form;  // minimising runs the resize handler at once, as for real
+  EXPECT_THAT(Load(), ElementsAre("SetWindowPos frmQuorvel HWND_TOPMOST",
+                                  "mnualwaystop.Checked=true", "frmQuorvel.WindowState=minimised",
+                                  "frmQuorvel.Visible=false", "frmQuorvel.Visible=false",
+                                  "frmQuorvel.Top=1200", "frmQuorvel.Left=-300"));
+  EXPECT_EQ(p.window.State(), WindowState::kMinimised);
+  EXPECT_FALSE(p.window.Visible());
+}
+
+TEST_F(Startup, OnlyExactYesCounts) {
+  for (const char* text : {"Yes", "YES", " yes", "yes ", "no", "1", "true"}) {
+    FakePlatform q;
+    q.store.Seed(kSectionWindowPos, kKeyMini, text);
+    q.store.Seed(kSectionOptions, kKeyOnTopRead, text);
+    FrmQuorvel f(q.Parts());
+    f.Start();
+    EXPECT_FALSE(q.window.topmost()) << text;
+    EXPECT_FALSE(q.mnualwaystop.Checked()) << text;
+    EXPECT_EQ(q.window.State(), WindowState::kNormal) << text;
+    EXPECT_TRUE(q.window.Visible()) << text;
+  }
+}
+
+TEST_F(Startup, OnTopWrittenInLowerCaseIsReadAsTop) {
+  p.store.WriteSetting(kAppName, kSectionOptions, "top", "yes");
+  p.ClearLog();
+  EXPECT_THAT(Load(),
+              ElementsAre("SetWindowPos frmQuorvel HWND_TOPMOST", "mnualwaystop.Checked=true"));
+}
+
+TEST_F(Startup, EachEdgeIsAppliedOrIgnoredOnItsOwn) {
+  struct Case {
+    const char* top;
+    const char* left;
+    std::vector<std::string> applied;
+  };
+  const Case cases[] = {
+      {"45000", "2000", {"frmQuorvel.Left=2000"}},
+      {"1500", "45000", {"frmQuorvel.Top=1500"}},
+      {"45000.0", "45000", {"frmQuorvel.Top=45000"}},
+      {nullptr, "2000", {"frmQuorvel.Left=2000"}},
+      {"", "", {}},
+      {"1860", nullptr, {"frmQuorvel.Top=1860"}},
+      // Texts that are no window edge at all are ignored, never applied as nonsense.
+      {"junk", "12abc", {}},
+      {"nan", "inf", {}},
+      {"1e999", "-1e999", {}},
+      {"99999999999999999999999999999999999999999999", "-4000000000", {}},
+      {"-15", "600000", {"frmQuorvel.Top=-15"}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform q;
+    if (c.top) q.store.Seed(kSectionWindowPos, kKeyTop, c.top);
+    if (c.left) q.store.Seed(kSectionWindowPos, kKeyLeft, c.left);
+    FrmQuorvel f(q.Parts());
+    f.Form_Load();
+    const std::vector<std::string> applied(q.log.begin() + 4, q.log.end());
+    EXPECT_EQ(applied, c.applied) << (c.top ? c.top : "(absent)") << " / "
+                                  << (c.left ? c.left : "(absent)");
+  }
+}
+
+TEST_F(Startup, UsesTheLocalesDecimalSeparator) {
+  p.locale.separator = ",";
+  Seed("1860,5", "120.5", nullptr, nullptr);
+  EXPECT_THAT(Load(), ElementsAre("frmQuorvel.Top=1860.5"));
+}
+
+TEST_F(Startup, StartShowsTheWindowUnlessItStartsInTheTray) {
+  form.Start();
+  EXPECT_TRUE(p.window.Visible());
+  EXPECT_EQ(p.log.back(), "frmQuorvel.Visible=true");
+
+  FakePlatform q;
+  q.store.Seed(kSectionWindowPos, kKeyMini, "yes");
+  FrmQuorvel hidden(q.Parts());
+  hidden.Start();
+  EXPECT_FALSE(q.window.Visible());
+  EXPECT_EQ(q.window.State(), WindowState::kMinimised);
+  EXPECT_TRUE(q.tray.icon_visible());
+}
+
+TEST_F(Startup, WithoutANotificationAreaAHiddenStartShowsTheWindowOnTheTaskbar) {
+  p.tray.available = false;
+  Seed("1200", nullptr, "yes", nullptr);
+  form.Start();
+  EXPECT_TRUE(p.window.Visible());
+  EXPECT_EQ(p.window.State(), WindowState::kNormal);
+  EXPECT_TRUE(p.window.taskbar_button());
+  EXPECT_EQ(p.window.Top(), 1200.0f);
+}
+
+}  // namespace
+}  // namespace quorvel

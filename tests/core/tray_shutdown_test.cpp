@@ -1,0 +1,137 @@
+// Minimising to the tray, coming back from it, the tray's menu, and the one shutdown sequence.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake/fake_platform.h"
+#include "mainwindow/frm_quorvel.h"
+#include "settings/settings.h"
+
+namespace quorvel {
+namespace {
+
+using fake::FakePlatform;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class Tray : public testing::Test {
+ protected:
+  void SetUp() override {
+    p.window.resize_handler = &form;
+    form.Start();
+    p.ClearLog();
+  }
+  void Minimise() { p.window.SetState(WindowState::kMinimised); }
+
+  FakePlatform p;
+  FrmQuorvel form{p.Parts()};
+};
+
+TEST_F(Tray, MinimisingHidesAndTheDoubleClickRestoresWhereItStood) {
+  p.window.SetTop(3000);
+  p.window.SetTopmost(true);  // an always-on-top window hides like any other
+  p.ClearLog();
+  Minimise();
+  EXPECT_THAT(p.log, ElementsAre("frmQuorvel.WindowState=minimised", "frmQuorvel.Visible=false"));
+  EXPECT_TRUE(p.tray.icon_visible());
+
+  p.ClearLog();
+  form.TrayIcon1_LeftDoubleClick();
+  EXPECT_THAT(p.log, ElementsAre("frmQuorvel.WindowState=normal", "frmQuorvel.Visible=true"));
+  EXPECT_EQ(p.window.Top(), 3000.0f);
+  EXPECT_TRUE(p.window.topmost());
+}
+
+TEST_F(Tray, ResizingToNormalHidesNothing) {
+  form.Form_Resize();
+  EXPECT_THAT(p.log, IsEmpty());
+  form.TrayIcon1_LeftDoubleClick();  // already shown: stays shown and normal
+  EXPECT_TRUE(p.window.Visible());
+  EXPECT_EQ(p.window.State(), WindowState::kNormal);
+}
+
+TEST_F(Tray, RightClickOpensThePopupWithExitAsDefaultAndLeavesTheWindowAlone) {
+  form.TrayIcon1_RightClick();
+  Minimise();
+  p.ClearLog();
+  form.TrayIcon1_RightClick();
+  EXPECT_THAT(p.log, ElementsAre("mnuPopUp.Open default=mnuQuit"));
+  EXPECT_FALSE(p.window.Visible());
+}
+
+TEST_F(Tray, ShutdownWhileShownWritesMiniTopLeftThenWithdrawsTheIconThenEnds) {
+  p.window.SetTop(1500);
+  p.window.SetLeft(-120.5f);
+  p.ClearLog();
+  form.mnuQuit_Click();
+  EXPECT_THAT(p.log, ElementsAre("WriteSetting Quorvel/WindowPos/Mini=no",
+                                 "WriteSetting Quorvel/WindowPos/Top=1500",
+                                 "WriteSetting Quorvel/WindowPos/Left=-120.5",
+                                 "TrayIcon1.IconVisible=false", "Process.End"));
+}
+
+TEST_F(Tray, ShutdownWhileHiddenWritesOnlyMini) {
+  p.store.Seed(kSectionWindowPos, kKeyTop, "777");
+  Minimise();
+  p.ClearLog();
+  std::int16_t cancel = 0;
+  form.Form_Unload(cancel);
+  EXPECT_EQ(cancel, 0);
+  EXPECT_THAT(p.log, ElementsAre("WriteSetting Quorvel/WindowPos/Mini=yes",
+                                 "TrayIcon1.IconVisible=false", "Process.End"));
+  EXPECT_EQ(p.store.Peek(kSectionWindowPos, kKeyTop), "777");
+}
+
+TEST_F(Tray, ShutdownWritesEdgesWithTheLocalesSeparator) {
+  p.locale.separator = ",";
+  p.window.SetTop(1860.5f);
+  form.mnuQuit_Click();
+  EXPECT_EQ(p.store.Peek(kSectionWindowPos, kKeyTop), "1860,5");
+}
+
+TEST_F(Tray, ShutdownRunsOnceAndNothingRunsAfterIt) {
+  form.mnuabout_Click();
+  form.mnuQuit_Click();
+  p.ClearLog();
+  std::int16_t cancel = 0;
+  form.Form_Unload(cancel);  // the close that the ending program causes
+  form.mnuQuit_Click();
+  form.Timer1_Timer();
+  form.Form_MouseDown(kRightButton, 0, 0, 0);
+  form.TrayIcon1_RightClick();
+  form.TrayIcon1_LeftDoubleClick();
+  form.mnualwaystop_Click();
+  form.mnuminimize_Click();
+  form.mnuabout_Click();
+  form.Form_Resize();
+  EXPECT_THAT(p.log, IsEmpty());
+  EXPECT_EQ(p.process.ends, 1);
+}
+
+TEST_F(Tray, WhereTheWindowCannotBePlacedTheStoredPlaceIsKept) {
+  p.store.Seed(kSectionWindowPos, kKeyTop, "1500");
+  p.window.position_known = false;
+  form.mnuQuit_Click();
+  EXPECT_THAT(p.log, ElementsAre("WriteSetting Quorvel/WindowPos/Mini=no",
+                                 "TrayIcon1.IconVisible=false", "Process.End"));
+  EXPECT_EQ(p.store.Peek(kSectionWindowPos, kKeyTop), "1500");
+}
+
+TEST(TrayAbsent, MinimisingLeavesTheWindowOnTheTaskbarUntilATrayAppears) {
+  FakePlatform p;
+  p.tray.available = false;
+  FrmQuorvel form(p.Parts());
+  p.window.resize_handler = &form;
+  form.Start();
+  p.window.SetState(WindowState::kMinimised);
+  EXPECT_TRUE(p.window.Visible());
+  EXPECT_TRUE(p.window.taskbar_button());
+
+  p.tray.available = true;
+  p.window.SetState(WindowState::kNormal);
+  p.window.SetState(WindowState::kMinimised);
+  EXPECT_FALSE(p.window.Visible());
+  EXPECT_FALSE(p.window.taskbar_button());
+}
+
+}  // namespace
+}  // namespace quorvel
