@@ -1,0 +1,648 @@
+// The Linux settings store: one INI file per application, rewritten whole under a lock and made
+// durable before a write returns, so a crash, a rival copy or a damaged file never loses entries.
+#include "platform/qt/ini_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A settings file is a few lines; anything larger is not one of ours and is never parsed.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+constexpr std::string_view kIniSuffix = ".ini";
+constexpr std::string_view kCorruptSuffix = ".ini.corrupt";
+constexpr std::string_view kLockSuffix = ".ini.lock";
+constexpr std::string_view kTempInfix = ".ini.tmp-";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// How long a write waits for another copy of the program to finish its own.
+constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
+// Closes a file descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  ~FileDescriptor() { Reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Closes now and reports whether the close succeeded (a late write error shows up here).
+  bool Close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Names ---------------------------------------------------------------------------------------
+
+// Folds A-Z only, so no locale (Turkish dotted and dotless i among them) changes which names match.
+char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The length of the well-formed UTF-8 sequence at `pos`, or 0 where the bytes are not one
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (pos + length > text.size()) return 0;
+  if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = Utf8SequenceAt(text, pos);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+// A section or key name that the file can hold and that reads back as the same name.
+bool IsValidName(std::string_view name, bool is_section) {
+  if (name.empty() || IsBlank(name.front()) || IsBlank(name.back())) return false;
+  if (!IsValidUtf8(name)) return false;
+  for (char c : name) {
+    if (IsControl(c)) return false;
+  }
+  if (is_section) return name.find_first_of("[]") == std::string_view::npos;
+  return name.find('=') == std::string_view::npos && name.front() != '[' && name.front() != ';' &&
+         name.front() != '#';
+}
+
+// An application name becomes a folder and a file name: it must stay inside the config folder.
+bool IsValidAppName(std::string_view app) {
+  return !app.empty() && app != "." && app != ".." &&
+         app.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// Values --------------------------------------------------------------------------------------
+// A value that reads back unchanged from `key=value` is written as it is, so a person can read and
+// edit it. Any other value is written in double quotes, with \\, \", \n, \r, \t and \xHH escapes
+// for backslashes, quotes, control characters and bytes that are not UTF-8.
+
+bool NeedsQuotes(std::string_view value) {
+  if (value.empty()) return false;
+  if (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == '"') return true;
+  for (char c : value) {
+    if (IsControl(c)) return true;
+  }
+  return !IsValidUtf8(value);
+}
+
+void AppendHexEscape(std::string& out, unsigned char byte) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0x0F];
+}
+
+std::string EncodeValue(std::string_view value) {
+  if (!NeedsQuotes(value)) return std::string(value);
+  std::string out = "\"";
+  for (std::size_t pos = 0; pos < value.size();) {
+    const char c = value[pos];
+    const std::size_t length = Utf8SequenceAt(value, pos);
+    if (length > 1) {
+      out += value.substr(pos, length);
+      pos += length;
+      continue;
+    }
+    ++pos;
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (length == 0 || IsControl(c)) {
+          AppendHexEscape(out, static_cast<unsigned char>(c));
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::optional<unsigned char> HexDigit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned char>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned char>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+// Reads the text after "=" back into the value; nothing when a quoted value is malformed.
+std::optional<std::string> DecodeValue(std::string_view text) {
+  text = Trim(text);
+  if (text.empty() || text.front() != '"') return std::string(text);
+  std::string out;
+  for (std::size_t pos = 1; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '"') {
+      if (pos + 1 != text.size()) return std::nullopt;  // text after the closing quote
+      return out;
+    }
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++pos == text.size()) return std::nullopt;
+    switch (text[pos]) {
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'x': {
+        if (pos + 2 >= text.size()) return std::nullopt;
+        const auto high = HexDigit(text[pos + 1]);
+        const auto low = HexDigit(text[pos + 2]);
+        if (!high || !low) return std::nullopt;
+        out += static_cast<char>((*high << 4) | *low);
+        pos += 2;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;  // no closing quote
+}
+
+// The document ------------------------------------------------------------------------------
+// A file is kept as its lines, so that a rewrite changes only the entry written and keeps
+// comments, blank lines, other sections and unknown keys as the user left them.
+
+struct Line {
+  enum class Kind { kOther, kSection, kEntry };  // kOther: a blank line or a comment
+  Kind kind = Kind::kOther;
+  std::string text;   // the line as it stands in the file, without its line end
+  std::string name;   // the section's or the key's name
+  std::string value;  // an entry's value, decoded
+};
+
+using Document = std::vector<Line>;
+
+std::optional<Line> ParseLine(std::string_view text) {
+  Line line;
+  line.text = std::string(text);
+  const std::string_view trimmed = Trim(text);
+  if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return line;
+  if (trimmed.front() == '[') {
+    if (trimmed.back() != ']' || trimmed.size() < 2) return std::nullopt;
+    line.kind = Line::Kind::kSection;
+    line.name = std::string(Trim(trimmed.substr(1, trimmed.size() - 2)));
+    return line;
+  }
+  const std::size_t equals = trimmed.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string_view key = Trim(trimmed.substr(0, equals));
+  if (key.empty()) return std::nullopt;
+  auto value = DecodeValue(trimmed.substr(equals + 1));
+  if (!value) return std::nullopt;
+  line.kind = Line::Kind::kEntry;
+  line.name = std::string(key);
+  line.value = std::move(*value);
+  return line;
+}
+
+// Parses a whole file; nothing when it is not a settings file (not UTF-8, a NUL or other control
+// byte, or a line that is neither a comment, a section header nor key=value).
+std::optional<Document> Parse(std::string_view text) {
+  if (text.size() > kMaxFileBytes) return std::nullopt;
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  if (!IsValidUtf8(text)) return std::nullopt;
+  Document document;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (raw.ends_with('\r')) raw.remove_suffix(1);  // a file saved by a Windows editor
+    for (char c : raw) {
+      if (IsControl(c) && c != '\t') return std::nullopt;
+    }
+    auto line = ParseLine(raw);
+    if (!line) return std::nullopt;
+    document.push_back(std::move(*line));
+  }
+  return document;
+}
+
+std::string Serialize(const Document& document) {
+  std::string out;
+  for (const Line& line : document) {
+    out += line.text;
+    out += '\n';
+  }
+  return out;
+}
+
+// The first entry of `key` in any header of `section`.
+const Line* Find(const Document& document, std::string_view section, std::string_view key) {
+  bool in_section = false;
+  for (const Line& line : document) {
+    if (line.kind == Line::Kind::kSection) {
+      in_section = SameName(line.name, section);
+    } else if (line.kind == Line::Kind::kEntry && in_section && SameName(line.name, key)) {
+      return &line;
+    }
+  }
+  return nullptr;
+}
+
+// Sets `key` to the already encoded value: in place when the key exists (dropping later copies,
+// which would only confuse a reader), else after the section's last entry, else in a new section.
+void Set(Document& document, std::string_view section, std::string_view key, std::string_view value,
+         std::string_view encoded) {
+  std::optional<std::size_t> found;
+  std::vector<std::size_t> duplicates;
+  std::optional<std::size_t> insert_at;
+  bool in_section = false;
+  bool in_first_header = false;
+  for (std::size_t i = 0; i < document.size(); ++i) {
+    const Line& line = document[i];
+    if (line.kind == Line::Kind::kSection) {
+      in_section = SameName(line.name, section);
+      in_first_header = in_section && !insert_at;
+      if (in_first_header) insert_at = i + 1;
+    } else if (line.kind == Line::Kind::kEntry && in_section) {
+      if (in_first_header) insert_at = i + 1;
+      if (!SameName(line.name, key)) continue;
+      if (found) {
+        duplicates.push_back(i);
+      } else {
+        found = i;
+      }
+    }
+  }
+  if (found) {
+    Line& line = document[*found];
+    line.text = line.name + "=" + std::string(encoded);
+    line.value = std::string(value);
+    for (auto it = duplicates.rbegin(); it != duplicates.rend(); ++it) {
+      document.erase(document.begin() + static_cast<std::ptrdiff_t>(*it));
+    }
+    return;
+  }
+  Line entry{Line::Kind::kEntry, std::string(key) + "=" + std::string(encoded), std::string(key),
+             std::string(value)};
+  if (insert_at) {
+    document.insert(document.begin() + static_cast<std::ptrdiff_t>(*insert_at), std::move(entry));
+    return;
+  }
+  if (!document.empty() && !Trim(document.back().text).empty()) document.push_back(Line{});
+  document.push_back(
+      Line{Line::Kind::kSection, "[" + std::string(section) + "]", std::string(section), ""});
+  document.push_back(std::move(entry));
+}
+
+// Files ---------------------------------------------------------------------------------------
+
+enum class FileState { kAbsent, kValid, kBad };
+
+struct LoadedFile {
+  FileState state = FileState::kAbsent;
+  Document document;
+};
+
+// Reads and parses the settings file. A file that cannot be opened, is not a regular file, is too
+// large or does not parse counts as bad: its entries read as absent.
+LoadedFile Load(int dir_fd, const char* path) {
+  // NOTE: O_NONBLOCK so that a FIFO planted at the file's name cannot hang the program on open.
+  FileDescriptor fd(::openat(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) return {errno == ENOENT ? FileState::kAbsent : FileState::kBad, {}};
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
+    return {FileState::kBad, {}};
+  }
+  // One byte past the cap shows a file that grew after the fstat.
+  std::string text(kMaxFileBytes + 1, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    const ssize_t got = ::read(fd.get(), text.data() + size, text.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {FileState::kBad, {}};
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  text.resize(size);
+  auto document = Parse(text);
+  if (!document) return {FileState::kBad, {}};
+  return {FileState::kValid, std::move(*document)};
+}
+
+bool SyncFolder(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.valid() && ::fsync(fd.get()) == 0;
+}
+
+// Makes sure `folder` exists, creating it and any missing parents as owner-only folders.
+bool MakeFolder(const fs::path& folder, int depth = 0) {
+  if (folder.empty() || depth > 64) return false;
+  if (::mkdir(folder.c_str(), kFolderMode) == 0) {
+    // The umask may have taken bits the owner needs; others never get any.
+    if (::chmod(folder.c_str(), kFolderMode) != 0) return false;
+    SyncFolder(folder.parent_path());
+    return true;
+  }
+  if (errno == EEXIST) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+  if (errno != ENOENT) return false;
+  const fs::path parent = folder.parent_path();
+  if (parent == folder || !MakeFolder(parent, depth + 1)) return false;
+  return MakeFolder(folder, depth + 1);
+}
+
+// Takes the lock that serialises read-modify-write among copies of the program; an invalid
+// descriptor when it cannot be had within the patience.
+FileDescriptor LockFolder(int dir_fd, const std::string& lock_name) {
+  // A lock file of its own, never removed: removing it would let two writers lock two files.
+  FileDescriptor fd(::openat(dir_fd, lock_name.c_str(),
+                             O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kFileMode));
+  if (!fd.valid()) return fd;
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  auto pause = std::chrono::microseconds(100);
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline) {
+      fd.Reset();
+      return fd;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(5000));
+  }
+  return fd;
+}
+
+// Removes temporary files that a writer killed mid-write left behind. Only called under the
+// lock, when no other writer can be using one.
+void RemoveStaleTemporaries(int dir_fd, const std::string& prefix) {
+  const int list_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return;
+  DIR* dir = ::fdopendir(list_fd);
+  if (dir == nullptr) {
+    ::close(list_fd);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::string_view(entry->d_name).starts_with(prefix)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) ::unlinkat(dir_fd, name.c_str(), 0);
+}
+
+std::string RandomSuffix() {
+  unsigned char bytes[8] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // Without the kernel's randomness the name need only differ; O_EXCL keeps it safe.
+    auto mix =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    mix ^= static_cast<std::uint64_t>(::getpid()) << 32;
+    for (unsigned char& byte : bytes) {
+      byte = static_cast<unsigned char>(mix & 0xFF);
+      mix = (mix >> 8) | (mix << 56);
+    }
+  }
+  std::string out;
+  for (unsigned char byte : bytes) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
+  }
+  return out;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t done = ::write(fd, data.data(), data.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return true;
+}
+
+// Writes `text` to a new temporary file in the folder and flushes it to the disk. Returns its
+// name, or nothing (and no file left behind) when that fails.
+std::optional<std::string> WriteTemporary(int dir_fd, const std::string& prefix,
+                                          std::string_view text) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = prefix + RandomSuffix();
+    // O_EXCL with O_NOFOLLOW: a name planted beforehand, as a file or as a symlink, is refused,
+    // never opened.
+    FileDescriptor fd(::openat(dir_fd, name.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                               kFileMode));
+    if (!fd.valid()) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    const bool written = ::fchmod(fd.get(), kFileMode) == 0 && WriteAll(fd.get(), text) &&
+                         ::fsync(fd.get()) == 0 && fd.Close();
+    if (written) return name;
+    ::unlinkat(dir_fd, name.c_str(), 0);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Sets one entry of the application's file; false when the file was left as it was.
+bool WriteEntry(const fs::path& config_home, std::string_view app, std::string_view section,
+                std::string_view key, std::string_view value) {
+  const fs::path folder = config_home / app;
+  if (!MakeFolder(folder)) return false;
+  FileDescriptor dir_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir_fd.valid()) return false;
+
+  const std::string base(app);
+  const std::string file_name = base + std::string(kIniSuffix);
+  const std::string temp_prefix = base + std::string(kTempInfix);
+  FileDescriptor lock = LockFolder(dir_fd.get(), base + std::string(kLockSuffix));
+  if (!lock.valid()) return false;
+  RemoveStaleTemporaries(dir_fd.get(), temp_prefix);
+
+  LoadedFile loaded = Load(dir_fd.get(), file_name.c_str());
+  Set(loaded.document, section, key, value, EncodeValue(value));
+  const std::string text = Serialize(loaded.document);
+  // A file we would refuse to read back is never written.
+  if (text.size() > kMaxFileBytes) return false;
+
+  const auto temp_name = WriteTemporary(dir_fd.get(), temp_prefix, text);
+  if (!temp_name) return false;
+  if (loaded.state == FileState::kBad) {
+    // The damaged file may still matter to the user: keep it beside the new one.
+    const std::string corrupt_name = base + std::string(kCorruptSuffix);
+    if (::renameat(dir_fd.get(), file_name.c_str(), dir_fd.get(), corrupt_name.c_str()) != 0 &&
+        errno != ENOENT) {
+      ::unlinkat(dir_fd.get(), temp_name->c_str(), 0);
+      return false;
+    }
+  }
+  if (::renameat(dir_fd.get(), temp_name->c_str(), dir_fd.get(), file_name.c_str()) != 0) {
+    ::unlinkat(dir_fd.get(), temp_name->c_str(), 0);
+    return false;
+  }
+  // The rename lasts only once the folder itself is on the disk.
+  return ::fsync(dir_fd.get()) == 0;
+}
+
+std::optional<fs::path> PasswdHome() {
+  long size_hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size_hint > 0 ? static_cast<std::size_t>(size_hint) : 16384);
+  passwd entry{};
+  passwd* result = nullptr;
+  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (result == nullptr || result->pw_dir == nullptr || result->pw_dir[0] != '/') {
+    return std::nullopt;
+  }
+  return fs::path(result->pw_dir);
+}
+
+}  // namespace
+
+IniSettingsStore::IniSettingsStore(std::filesystem::path config_home)
+    : config_home_(std::move(config_home)) {}
+
+std::filesystem::path IniSettingsStore::ConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return fs::path(xdg);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return fs::path(home) / ".config";
+  if (auto passwd_home = PasswdHome()) return *passwd_home / ".config";
+  return {};  // no home at all: the store then holds nothing rather than writing somewhere odd
+}
+
+std::filesystem::path IniSettingsStore::FileFor(std::string_view app) const {
+  if (config_home_.empty() || !IsValidAppName(app)) return {};
+  return config_home_ / app / (std::string(app) + std::string(kIniSuffix));
+}
+
+std::string IniSettingsStore::ReadSetting(std::string_view app, std::string_view section,
+                                          std::string_view key) {
+  try {
+    const fs::path file = FileFor(app);
+    if (file.empty() || !IsValidName(section, true) || !IsValidName(key, false)) return "";
+    const LoadedFile loaded = Load(AT_FDCWD, file.c_str());
+    if (loaded.state != FileState::kValid) return "";
+    const Line* line = Find(loaded.document, section, key);
+    return line != nullptr ? line->value : "";
+  } catch (...) {
+    return "";  // out of memory or a path the library refuses: the entry reads as absent
+  }
+}
+
+void IniSettingsStore::WriteSetting(std::string_view app, std::string_view section,
+                                    std::string_view key, std::string_view value) {
+  try {
+    if (FileFor(app).empty() || !IsValidName(section, true) || !IsValidName(key, false)) return;
+    WriteEntry(config_home_, app, section, key, value);
+  } catch (...) {
+    // A write that cannot happen leaves the old file as it was; the program goes on.
+  }
+}
+
+}  // namespace quorvel
