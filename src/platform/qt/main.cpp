@@ -1,0 +1,33 @@
+// Quorvel's start on the Linux desktop: the Qt application, the settings file, frmQuorvel.
+#include <QApplication>
+#include <QSessionManager>
+
+#include "platform/qt/ini_store.h"
+#include "platform/qt/qt_app.h"
+#include "platform/qt/qt_icons.h"
+#include "platform/qt/qt_system.h"
+
+int main(int argc, char** argv) {
+  quorvel::qt::PreferX11();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvel"));
+  QApplication::setDesktopFileName(QStringLiteral("quorvel"));
+  QApplication::setWindowIcon(quorvel::qt::AppIcon());
+  // Hidden in the tray, no window is open, and the program must go on.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  quorvel::IniSettingsStore store(quorvel::IniSettingsStore::ConfigHome());
+  quorvel::qt::QtProcess process;
+  quorvel::qt::QtQuorvel quorvel(store, process);
+
+  // The session ending, a signal, or a quit from elsewhere all close the window, which keeps
+  // the settings; once the shutdown has run, the later ones find it done.
+  quorvel::qt::ShutdownSignals shutdown_signals([&quorvel] { quorvel.SystemClose(); });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                   [&quorvel](QSessionManager&) { quorvel.SystemClose(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                   [&quorvel] { quorvel.SystemClose(); });
+
+  quorvel.Start();
+  return app.exec();
+}

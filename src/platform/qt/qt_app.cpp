@@ -1,0 +1,64 @@
+// Wiring of the Qt objects to frmQuorvel.
+#include "platform/qt/qt_app.h"
+
+#include "platform/qt/qt_icons.h"
+
+namespace quorvel::qt {
+namespace {
+
+std::array<QtLabel, kLabelCount> MakeLabels(QuorvelWidget& widget) {
+  auto at = [&widget](LabelId id) { return QtLabel(widget.label(id)); };
+  return {at(LabelId::kOutputd), at(LabelId::kDays1),   at(LabelId::kOutputh),
+          at(LabelId::kHours1),  at(LabelId::kOutputm), at(LabelId::kMinutes1),
+          at(LabelId::kOutputs), at(LabelId::kSeconds1)};
+}
+
+QuorvelWidget* MakeWidget(Twips twips) {
+  auto* widget = new QuorvelWidget(twips);
+  widget->setWindowIcon(AppIcon());
+  return widget;
+}
+
+}  // namespace
+
+QtQuorvel::QtQuorvel(SettingsStore& store, Process& process)
+    : twips_(Twips::OfPrimaryScreen()),
+      widget_(MakeWidget(twips_)),
+      window_(widget_.get(), twips_, !kQuorvelWindow.taskbar_button, false),
+      labels_(MakeLabels(*widget_)),
+      tray_(TrayIconImage()),
+      screen_(twips_),
+      factory_(twips_),
+      form_(QuorvelParts{
+          .window = window_,
+          .labels = {labels_[0], labels_[1], labels_[2], labels_[3], labels_[4], labels_[5],
+                     labels_[6], labels_[7]},
+          .mnualwaystop = menu_.item(MenuId::kAlwaysTop),
+          .mnuPopUp = menu_,
+          .tray = tray_,
+          .clipboard = clipboard_,
+          .clock = clock_,
+          .screen = screen_,
+          .store = store,
+          .locale = locale_,
+          .process = process,
+          .factory = factory_,
+      }) {
+  widget_->Bind(&form_);
+  menu_.Bind(&form_);
+  tray_.Bind(&form_);
+  timer_.setInterval(1000);
+  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { form_.Timer1_Timer(); });
+}
+
+void QtQuorvel::Start() {
+  timer_.start();
+  form_.Start();
+}
+
+void QtQuorvel::SystemClose() {
+  std::int16_t cancel = 0;
+  form_.Form_Unload(cancel);
+}
+
+}  // namespace quorvel::qt

@@ -1,0 +1,52 @@
+// Quorvel on Qt: every platform object of frmQuorvel made from Qt, wired to the handlers.
+#pragma once
+
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "mainwindow/frm_quorvel.h"
+#include "platform/qt/qt_about.h"
+#include "platform/qt/qt_menu.h"
+#include "platform/qt/qt_system.h"
+#include "platform/qt/qt_tray.h"
+#include "platform/qt/qt_window.h"
+
+namespace quorvel::qt {
+
+class QtQuorvel {
+ public:
+  // The settings store and the process end come from the caller, so a test can watch them.
+  QtQuorvel(SettingsStore& store, Process& process);
+  QtQuorvel(const QtQuorvel&) = delete;
+  QtQuorvel& operator=(const QtQuorvel&) = delete;
+
+  // The program's start: Timer1 running, the load handler, the window shown unless hidden.
+  void Start();
+  // The system closes the window (session end, a signal): the same as its close box.
+  void SystemClose();
+
+  FrmQuorvel& form() { return form_; }
+  QuorvelWidget& widget() { return *widget_; }
+  QtWindow& window() { return window_; }
+  QtPopupMenu& menu() { return menu_; }
+  QtTrayIcon& tray() { return tray_; }
+  QTimer& timer() { return timer_; }
+
+ private:
+  Twips twips_;
+  std::unique_ptr<QuorvelWidget> widget_;
+  QtWindow window_;
+  std::array<QtLabel, kLabelCount> labels_;
+  QtPopupMenu menu_;
+  QtTrayIcon tray_;
+  QtClipboard clipboard_;
+  BootClock clock_;
+  QtScreen screen_;
+  QtLocale locale_;
+  QtWindowFactory factory_;
+  FrmQuorvel form_;
+  QTimer timer_;
+};
+
+}  // namespace quorvel::qt

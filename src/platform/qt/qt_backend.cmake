@@ -1,0 +1,39 @@
+# The Qt 6 Widgets backend (a library the backend tests link too) and the `quorvel` executable.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_library(QUORVEL_XCB_LIBRARY xcb REQUIRED)
+find_path(QUORVEL_XCB_INCLUDE xcb/xcb.h REQUIRED)
+
+add_library(quorvel_qt STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/qt_about.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_icons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_system.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_tray.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_state.cpp
+)
+include(${PROJECT_SOURCE_DIR}/cmake/icons.cmake)
+target_include_directories(quorvel_qt PRIVATE ${QUORVEL_ICON_SOURCE_DIR})
+target_include_directories(quorvel_qt SYSTEM PRIVATE ${QUORVEL_XCB_INCLUDE})
+target_link_libraries(quorvel_qt PUBLIC quorvel_core Qt6::Widgets PRIVATE ${QUORVEL_XCB_LIBRARY})
+set_target_properties(quorvel_qt PROPERTIES AUTOMOC OFF)
+quorvel_warnings(quorvel_qt)
+
+add_executable(quorvel ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(quorvel PRIVATE quorvel_qt quorvel_ini_store)
+set_target_properties(quorvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+quorvel_warnings(quorvel)
+
+include(GNUInstallDirs)
+install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/assets/linux/quorvel.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+include(${PROJECT_SOURCE_DIR}/cmake/icons.cmake)
+quorvel_add_icons()
+add_dependencies(quorvel quorvel_icons)
+foreach(size 16 32)
+  install(FILES ${QUORVEL_ICON_DIR}/app-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME quorvel.png)
+endforeach()

@@ -1,0 +1,58 @@
+// mnuPopUp on a QMenu built from the layout table: opened at the pointer without blocking, Exit
+// in bold when asked for, each item's choice forwarded to its click handler.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <array>
+
+#include "mainwindow/frm_quorvel.h"
+#include "platform/platform.h"
+
+namespace quorvel::qt {
+
+// A menu whose items are chosen with the left button only.
+class LeftButtonMenu : public QMenu {
+ public:
+  using QMenu::QMenu;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The check mark belongs to the handlers: Qt's own toggling of a checkable action is undone.
+class QtMenuItem : public MenuItem {
+ public:
+  explicit QtMenuItem(QAction* action) : action_(action), checked_(action->isChecked()) {}
+  bool Checked() const override { return checked_; }
+  void SetChecked(bool checked) override;
+  // Puts the action's check mark back to the item's own.
+  void Restore() { action_->setChecked(checked_); }
+
+ private:
+  QAction* action_;
+  bool checked_;
+};
+
+class QtPopupMenu : public PopupMenu {
+ public:
+  QtPopupMenu();
+  void Bind(FrmQuorvel* form);
+
+  void Open() override;
+  void Open(MenuId default_item) override;
+
+  LeftButtonMenu& menu() { return menu_; }
+  QAction* action(MenuId id) const { return actions_[static_cast<std::size_t>(id)]; }
+  QtMenuItem& item(MenuId id) { return items_[static_cast<std::size_t>(id)]; }
+
+ private:
+  void OpenWithDefault(QAction* default_action);
+
+  LeftButtonMenu menu_;
+  std::array<QAction*, kPopUpItems.size()> actions_{};
+  std::array<QtMenuItem, kPopUpItems.size()> items_;
+};
+
+}  // namespace quorvel::qt

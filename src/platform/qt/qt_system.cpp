@@ -1,0 +1,102 @@
+// Clipboard, clock, screen, locale, process end and signals.
+#include "platform/qt/qt_system.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QWidget>
+#include <cerrno>
+#include <cstdlib>
+
+namespace quorvel::qt {
+
+void QtClipboard::SetText(std::string_view text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                     QClipboard::Clipboard);
+}
+
+std::uint64_t BootClock::MillisecondsSinceStart() {
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(now.tv_nsec / 1'000'000);
+}
+
+float QtScreen::WidthTwips() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? twips_.FromPixels(screen->geometry().width()) : 0;
+}
+
+float QtScreen::HeightTwips() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? twips_.FromPixels(screen->geometry().height()) : 0;
+}
+
+std::string QtLocale::DecimalSeparator() const {
+  return QLocale::system().decimalPoint().toStdString();
+}
+
+void QtProcess::EndNow() {
+  if (ended_) return;
+  ended_ = true;
+  for (QWidget* widget : QApplication::topLevelWidgets()) widget->hide();
+  QCoreApplication::exit(0);
+}
+
+namespace {
+
+int signal_pipe[2] = {-1, -1};
+
+extern "C" void OnShutdownSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+ShutdownSignals::ShutdownSignals(std::function<void()> on_signal)
+    : on_signal_(std::move(on_signal)) {
+  if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  notifier_ = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+    char buffer[64];
+    while (read(signal_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    if (on_signal_) on_signal_();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnShutdownSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+ShutdownSignals::~ShutdownSignals() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void PreferX11() {
+  const char* display = std::getenv("DISPLAY");
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (display && *display && !(chosen && *chosen)) setenv("QT_QPA_PLATFORM", "xcb", 0);
+}
+
+}  // namespace quorvel::qt

@@ -1,0 +1,70 @@
+// The small platform services on Linux and Qt: clipboard, boot-time clock, screen size, the
+// locale's decimal separator, the orderly exit, and SIGTERM turned into an event-loop call.
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/qt/qt_window.h"
+
+namespace quorvel::qt {
+
+class QtClipboard : public Clipboard {
+ public:
+  void SetText(std::string_view text) override;
+};
+
+// CLOCK_BOOTTIME: time asleep included, like the system's own count since start.
+class BootClock : public Clock {
+ public:
+  std::uint64_t MillisecondsSinceStart() override;
+};
+
+class QtScreen : public Screen {
+ public:
+  explicit QtScreen(Twips twips) : twips_(twips) {}
+  float WidthTwips() const override;
+  float HeightTwips() const override;
+
+ private:
+  Twips twips_;
+};
+
+class QtLocale : public Locale {
+ public:
+  std::string DecimalSeparator() const override;
+};
+
+// Leaves the event loop at once and lets main return, so Qt hands the clipboard to a clipboard
+// manager and takes every window and the tray icon down on its way out.
+class QtProcess : public Process {
+ public:
+  void EndNow() override;
+  bool ended() const { return ended_; }
+
+ private:
+  bool ended_ = false;
+};
+
+// Turns SIGTERM, SIGINT and SIGHUP into one call of `on_signal` from the event loop. The signal
+// handler only writes a byte to a pipe; nothing of Qt runs inside it.
+class ShutdownSignals {
+ public:
+  explicit ShutdownSignals(std::function<void()> on_signal);
+  ~ShutdownSignals();
+  ShutdownSignals(const ShutdownSignals&) = delete;
+  ShutdownSignals& operator=(const ShutdownSignals&) = delete;
+
+ private:
+  std::function<void()> on_signal_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Chooses Qt's X11 platform when an X display exists and the user has chosen none: a native
+// Wayland client can neither read nor place its window. Call before the QApplication exists.
+void PreferX11();
+
+}  // namespace quorvel::qt

@@ -1,0 +1,314 @@
+// frmQuorvel's widgets and the Window operations on Qt top-level widgets.
+#include "platform/qt/qt_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <cmath>
+
+#include "platform/qt/x11_state.h"
+
+namespace quorvel::qt {
+namespace {
+
+// The frame a window manager puts around our windows, learnt from the first window it framed.
+// A window not yet shown has no frame of its own to measure.
+QMargins known_frame_margins;
+
+QMargins FrameMargins(const QWidget& widget) {
+  const QRect outer = widget.frameGeometry();
+  const QRect inner = widget.geometry();
+  if (outer != inner) {
+    known_frame_margins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                   outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    return known_frame_margins;
+  }
+  return widget.isVisible() ? QMargins() : known_frame_margins;
+}
+
+Qt::Alignment ToQt(Align align) {
+  switch (align) {
+    case Align::kLeft:
+      return Qt::AlignLeft | Qt::AlignTop;
+    case Align::kCentre:
+      return Qt::AlignHCenter | Qt::AlignTop;
+    case Align::kRight:
+      break;
+  }
+  return Qt::AlignRight | Qt::AlignTop;
+}
+
+QRect ToPixels(const Rect& r, const Twips& twips) {
+  return {twips.ToPixels(r.left), twips.ToPixels(r.top), twips.ToPixels(r.width),
+          twips.ToPixels(r.height)};
+}
+
+}  // namespace
+
+Twips Twips::OfPrimaryScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+  return Twips{dpi >= 1.0 ? static_cast<int>(std::lround(dpi)) : 96};
+}
+
+std::int16_t ButtonValue(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return 1;
+    case Qt::RightButton:
+      return 2;
+    case Qt::MiddleButton:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+std::int16_t ShiftValue(Qt::KeyboardModifiers modifiers) {
+  std::int16_t value = 0;
+  if (modifiers & Qt::ShiftModifier) value |= 1;
+  if (modifiers & Qt::ControlModifier) value |= 2;
+  if (modifiers & Qt::AltModifier) value |= 4;
+  return value;
+}
+
+void ApplyFont(QWidget* widget, const Font& spec) {
+  QFont font(QString::fromUtf8(spec.face.data(), static_cast<qsizetype>(spec.face.size())));
+  font.setPointSizeF(spec.points);
+  font.setWeight(static_cast<QFont::Weight>(spec.weight));
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  font.setStrikeOut(spec.strikeout);
+  widget->setFont(font);
+}
+
+// --- QtWindow ---
+
+QtWindow::QtWindow(QWidget* widget, Twips twips, bool skip_taskbar, bool owns_widget)
+    : widget_(widget), twips_(twips), skip_taskbar_(skip_taskbar), owns_widget_(owns_widget) {
+  // The native window exists from here on, so its states can be set before it is first mapped.
+  widget_->winId();
+}
+
+QtWindow::~QtWindow() {
+  // Never reached from inside the widget's own handlers, so the widget can go at once; its
+  // events must not reach handlers that are gone.
+  if (owns_widget_) delete widget_.data();
+}
+
+WindowState QtWindow::State() const {
+  if (!widget_) return WindowState::kNormal;
+  if (!widget_->isVisible()) return hidden_state_;
+  return widget_->isMinimized() ? WindowState::kMinimised : WindowState::kNormal;
+}
+
+void QtWindow::SetState(WindowState state) {
+  if (!widget_) return;
+  if (!widget_->isVisible()) {
+    // NOTE: Qt's xcb window maps itself when a minimised state is cleared or when it is moved, even
+    // while hidden; so a hidden window's state is only recorded, and applied when it is shown.
+    hidden_state_ = state;
+    return;
+  }
+  const Qt::WindowStates states = widget_->windowState();
+  widget_->setWindowState(state == WindowState::kMinimised ? states | Qt::WindowMinimized
+                                                           : states & ~Qt::WindowMinimized);
+}
+
+bool QtWindow::Visible() const {
+  return widget_ && widget_->isVisible();
+}
+
+void QtWindow::SetVisible(bool visible) {
+  if (!widget_ || closed_ || visible == widget_->isVisible()) return;
+  if (!visible) {
+    hidden_state_ = State();
+    widget_->hide();
+    return;
+  }
+  WriteStatesBeforeMap();
+  const Qt::WindowStates states = widget_->windowState();
+  const bool minimised = hidden_state_ == WindowState::kMinimised;
+  if (minimised != states.testFlag(Qt::WindowMinimized)) {
+    widget_->setWindowState(minimised ? states | Qt::WindowMinimized
+                                      : states & ~Qt::WindowMinimized);
+  }
+  widget_->show();
+}
+
+void QtWindow::WriteStatesBeforeMap() {
+  const auto id = static_cast<std::uintptr_t>(widget_->winId());
+  // NOTE: the window manager drops _NET_WM_STATE when a window is withdrawn, so the states are
+  // written again before every map; Qt merges its own into what it finds there.
+  x11::SetState(id, x11::kSkipTaskbar, skip_taskbar_, false);
+  x11::SetState(id, x11::kAbove, topmost_, false);
+  x11::SetState(id, x11::kHidden, hidden_state_ == WindowState::kMinimised, false);
+}
+
+float QtWindow::Top() const {
+  return widget_ ? twips_.FromPixels(widget_->frameGeometry().y()) : 0;
+}
+
+float QtWindow::Left() const {
+  return widget_ ? twips_.FromPixels(widget_->frameGeometry().x()) : 0;
+}
+
+void QtWindow::SetTop(float twips) {
+  if (widget_) widget_->move(widget_->x(), twips_.ToPixels(twips));
+}
+
+void QtWindow::SetLeft(float twips) {
+  if (widget_) widget_->move(twips_.ToPixels(twips), widget_->y());
+}
+
+bool QtWindow::PositionKnown() const {
+  // A native Wayland session neither tells a client where its window stands nor lets it choose.
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+float QtWindow::OuterWidth() const {
+  if (!widget_) return 0;
+  const QMargins m = FrameMargins(*widget_);
+  return twips_.FromPixels(widget_->width() + m.left() + m.right());
+}
+
+float QtWindow::OuterHeight() const {
+  if (!widget_) return 0;
+  const QMargins m = FrameMargins(*widget_);
+  return twips_.FromPixels(widget_->height() + m.top() + m.bottom());
+}
+
+void QtWindow::Move(float left, float top) {
+  if (widget_) widget_->move(twips_.ToPixels(left), twips_.ToPixels(top));
+}
+
+void QtWindow::SetTopmost(bool topmost) {
+  topmost_ = topmost;
+  if (!widget_) return;
+  // NOTE: not Qt::WindowStaysOnTopHint: changing window flags re-creates the native window and
+  // shows a hidden one again.
+  x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kAbove, topmost,
+                widget_->isVisible());
+}
+
+void QtWindow::SetTaskbarButton(bool shown) {
+  skip_taskbar_ = !shown;
+  if (!widget_) return;
+  x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kSkipTaskbar, skip_taskbar_,
+                widget_->isVisible());
+}
+
+void QtWindow::Show() {
+  SetVisible(true);
+}
+
+void QtWindow::Activate() {
+  if (!widget_ || closed_) return;
+  widget_->raise();
+  widget_->activateWindow();
+}
+
+void QtWindow::Close() {
+  if (!widget_ || closed_) return;
+  closed_ = true;
+  widget_->hide();
+  // The close usually comes from inside one of the widget's own event handlers.
+  widget_->deleteLater();
+}
+
+// --- labels and frmQuorvel's surface ---
+
+void QtLabel::SetCaption(std::string_view text) {
+  label_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void FrameWidget::mousePressEvent(QMouseEvent* event) {
+  // NOTE: Qt hands a press that a widget ignores on to its parent, which would make a press on
+  // Frame1's own surface reach Form_MouseDown; Frame1 has no handler, so it keeps the press.
+  event->accept();
+}
+
+ReadoutLabel::ReadoutLabel(const LabelSpec& spec, const Twips& twips, QWidget* parent)
+    : QLabel(parent), id_(spec.id), twips_(twips) {
+  setObjectName(QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
+  setGeometry(ToPixels(spec.place, twips));
+  setTextFormat(Qt::PlainText);
+  setAlignment(ToQt(spec.align));
+  setMargin(0);
+  setIndent(0);
+  ApplyFont(this, kReadoutFont);
+  if (spec.uses_number_colour) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText,
+                     QColor(Red(kNumberColour), Green(kNumberColour), Blue(kNumberColour)));
+    setPalette(palette);
+  }
+  setText(
+      QString::fromUtf8(spec.design_text.data(), static_cast<qsizetype>(spec.design_text.size())));
+}
+
+void ReadoutLabel::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (!form_) return;
+  const QPointF at = event->position();
+  (form_->*LabelMouseDownHandler(id_))(ButtonValue(event->button()), ShiftValue(event->modifiers()),
+                                       twips_.FromPixels(static_cast<int>(at.x())),
+                                       twips_.FromPixels(static_cast<int>(at.y())));
+}
+
+QuorvelWidget::QuorvelWidget(Twips twips)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      twips_(twips),
+      frame_(new FrameWidget(this)) {
+  const WindowSpec& spec = kQuorvelWindow;
+  setObjectName(QStringLiteral("frmQuorvel"));
+  setWindowTitle(
+      QString::fromUtf8(spec.caption.data(), static_cast<qsizetype>(spec.caption.size())));
+  const QSize client(twips.ToPixels(spec.client_width), twips.ToPixels(spec.client_height));
+  // A fixed size gives the window manager equal minimum and maximum sizes: no resizing, no
+  // maximise.
+  setFixedSize(client);
+  setGeometry(
+      QRect(QPoint(twips.ToPixels(spec.client_left), twips.ToPixels(spec.client_top)), client));
+
+  frame_->setObjectName(QStringLiteral("Frame1"));
+  frame_->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  frame_->setGeometry(ToPixels(kFrame1, twips));
+  for (const LabelSpec& label : kReadoutLabels) {
+    labels_[static_cast<std::size_t>(label.id)] = new ReadoutLabel(label, twips, frame_);
+  }
+}
+
+void QuorvelWidget::Bind(FrmQuorvel* form) {
+  form_ = form;
+  for (ReadoutLabel* label : labels_) label->Bind(form);
+}
+
+void QuorvelWidget::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (!form_) return;
+  const QPointF at = event->position();
+  form_->Form_MouseDown(ButtonValue(event->button()), ShiftValue(event->modifiers()),
+                        twips_.FromPixels(static_cast<int>(at.x())),
+                        twips_.FromPixels(static_cast<int>(at.y())));
+}
+
+void QuorvelWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && form_) form_->Form_Resize();
+}
+
+void QuorvelWidget::closeEvent(QCloseEvent* event) {
+  std::int16_t cancel = 0;
+  if (form_) form_->Form_Unload(cancel);
+  if (cancel != 0) {
+    event->ignore();
+  } else {
+    event->accept();
+  }
+}
+
+}  // namespace quorvel::qt

@@ -1,0 +1,128 @@
+// frmQuorvel on Qt Widgets: the window, Frame1 and the eight readout labels built from the layout
+// table, their mouse presses forwarded to the handlers, and the Window operations on a QWidget.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+#include "mainwindow/frm_quorvel.h"
+#include "platform/platform.h"
+
+namespace quorvel::qt {
+
+// Twips to pixels and back at the screen's logical dpi.
+struct Twips {
+  int dpi = 96;
+  int ToPixels(double twips) const { return TwipsToPixels(twips, dpi); }
+  float FromPixels(int pixels) const { return static_cast<float>(PixelsToTwips(pixels, dpi)); }
+  static Twips OfPrimaryScreen();
+};
+
+// The handlers' button value (left 1, right 2, middle 4) and shift state (shift 1, ctrl 2, alt 4).
+std::int16_t ButtonValue(Qt::MouseButton button);
+std::int16_t ShiftValue(Qt::KeyboardModifiers modifiers);
+
+// The Window operations on one top-level QWidget. The widget's own window state is only touched
+// while it is shown; while hidden, the state is kept here and applied when it is shown again.
+class QtWindow : public Window {
+ public:
+  // `skip_taskbar`: the window starts without a taskbar button. With `owns_widget` the widget is
+  // deleted with this object.
+  QtWindow(QWidget* widget, Twips twips, bool skip_taskbar, bool owns_widget);
+  ~QtWindow() override;
+
+  WindowState State() const override;
+  void SetState(WindowState state) override;
+  bool Visible() const override;
+  void SetVisible(bool visible) override;
+  float Top() const override;
+  float Left() const override;
+  void SetTop(float twips) override;
+  void SetLeft(float twips) override;
+  bool PositionKnown() const override;
+  float OuterWidth() const override;
+  float OuterHeight() const override;
+  void Move(float left, float top) override;
+  void SetTopmost(bool topmost) override;
+  void SetTaskbarButton(bool shown) override;
+  void Show() override;
+  void Activate() override;
+  void Close() override;
+
+  QWidget* widget() const { return widget_; }
+  // True while hidden by Close(); the widget is deleted soon after.
+  bool closed() const { return closed_; }
+
+ private:
+  void WriteStatesBeforeMap();
+
+  QPointer<QWidget> widget_;
+  Twips twips_;
+  bool skip_taskbar_;
+  bool topmost_ = false;
+  WindowState hidden_state_ = WindowState::kNormal;
+  bool owns_widget_;
+  bool closed_ = false;
+};
+
+class QtLabel : public Label {
+ public:
+  explicit QtLabel(QLabel* label) : label_(label) {}
+  void SetCaption(std::string_view text) override;
+
+ private:
+  QLabel* label_;
+};
+
+// Frame1: the border around the labels. It has no handler, so a press on its own surface ends here.
+class FrameWidget : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+};
+
+class ReadoutLabel : public QLabel {
+ public:
+  ReadoutLabel(const LabelSpec& spec, const Twips& twips, QWidget* parent);
+  void Bind(FrmQuorvel* form) { form_ = form; }
+  LabelId id() const { return id_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  LabelId id_;
+  Twips twips_;
+  FrmQuorvel* form_ = nullptr;
+};
+
+// frmQuorvel's surface: the client area, Frame1 and the labels.
+class QuorvelWidget : public QWidget {
+ public:
+  explicit QuorvelWidget(Twips twips);
+  void Bind(FrmQuorvel* form);
+
+  FrameWidget* frame() const { return frame_; }
+  ReadoutLabel* label(LabelId id) const { return labels_[static_cast<std::size_t>(id)]; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  Twips twips_;
+  FrameWidget* frame_;
+  std::array<ReadoutLabel*, kLabelCount> labels_{};
+  FrmQuorvel* form_ = nullptr;
+};
+
+// Applies a layout table's font to a widget.
+void ApplyFont(QWidget* widget, const Font& font);
+
+}  // namespace quorvel::qt

@@ -1,0 +1,94 @@
+// _NET_WM_STATE through the xcb connection that Qt opened.
+#include "platform/qt/x11_state.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace quorvel::x11 {
+namespace {
+
+xcb_connection_t* Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  const auto length = static_cast<std::uint16_t>(std::strlen(name));
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
+  xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  if (!reply) return XCB_WINDOW_NONE;
+  const xcb_window_t root = reply->root;
+  std::free(reply);
+  return root;
+}
+
+std::vector<xcb_atom_t> ReadStates(xcb_connection_t* c, xcb_window_t window, xcb_atom_t net_state) {
+  std::vector<xcb_atom_t> states;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, net_state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+  if (!reply) return states;
+  if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    states.assign(data, data + count);
+  }
+  std::free(reply);
+  return states;
+}
+
+}  // namespace
+
+bool Available() {
+  return Connection() != nullptr;
+}
+
+void SetState(std::uintptr_t window_id, const char* state_atom, bool on, bool mapped) {
+  xcb_connection_t* c = Connection();
+  if (!c || window_id == 0) return;
+  const auto window = static_cast<xcb_window_t>(window_id);
+  const xcb_atom_t net_state = Atom(c, "_NET_WM_STATE");
+  const xcb_atom_t state = Atom(c, state_atom);
+  if (net_state == XCB_ATOM_NONE || state == XCB_ATOM_NONE) return;
+
+  if (mapped) {
+    const xcb_window_t root = RootOf(c, window);
+    if (root == XCB_WINDOW_NONE) return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = net_state;
+    event.data.data32[0] = on ? 1u : 0u;  // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
+    event.data.data32[1] = state;
+    event.data.data32[3] = 1;  // the request comes from an application
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+  } else {
+    std::vector<xcb_atom_t> states = ReadStates(c, window, net_state);
+    std::erase(states, state);
+    if (on) states.push_back(state);
+    if (states.empty()) {
+      xcb_delete_property(c, window, net_state);
+    } else {
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, net_state, XCB_ATOM_ATOM, 32,
+                          static_cast<std::uint32_t>(states.size()), states.data());
+    }
+  }
+  xcb_flush(c);
+}
+
+}  // namespace quorvel::x11

@@ -1,0 +1,21 @@
+// The EWMH window states this program sets itself on X11 (above others, no taskbar button),
+// because Qt only offers them through window flags, and changing flags re-creates the window.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvel::x11 {
+
+// True when the application runs on the X11 platform plugin (natively or through XWayland).
+bool Available();
+
+// Adds or removes one _NET_WM_STATE atom of a top-level window. A mapped window asks the window
+// manager (a client message to the root window); an unmapped one carries it in its own property,
+// which the window manager reads when the window is mapped.
+void SetState(std::uintptr_t window, const char* state_atom, bool on, bool mapped);
+
+inline constexpr const char* kAbove = "_NET_WM_STATE_ABOVE";
+inline constexpr const char* kSkipTaskbar = "_NET_WM_STATE_SKIP_TASKBAR";
+inline constexpr const char* kHidden = "_NET_WM_STATE_HIDDEN";
+
+}  // namespace quorvel::x11

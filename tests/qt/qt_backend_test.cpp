@@ -1,0 +1,240 @@
+// frmQuorvel and frmAbout on the real Qt widgets, with a real window manager and tray: where a
+// press opens the menu, the tray's menu, the clipboard, always-on-top, minimise and the About box.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QProcess>
+#include <QTest>
+#include <functional>
+
+#include "fake/fake_platform.h"
+#include "platform/qt/qt_app.h"
+
+namespace quorvel::qt {
+namespace {
+
+// Runs the event loop until `done` holds or `ms` have passed.
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+QString RunTool(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  process.waitForFinished(5000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString NetWmState(const QWidget& widget) {
+  return RunTool("xprop", {"-id", QString::number(widget.winId()), "_NET_WM_STATE"});
+}
+
+bool Mapped(const QWidget& widget) {
+  return RunTool("xwininfo", {"-id", QString::number(widget.winId())}).contains("IsViewable");
+}
+
+class RecordingProcess : public Process {
+ public:
+  void EndNow() override { ++ends; }
+  int ends = 0;
+};
+
+class QtBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+        << "no notification area on this display";
+    app = std::make_unique<QtQuorvel>(store, process);
+    app->Start();
+    ASSERT_TRUE(WaitFor([this] { return Mapped(app->widget()); }));
+  }
+  void TearDown() override {
+    app->menu().menu().hide();
+    app.reset();
+    QTest::qWait(50);
+  }
+
+  QWidget& widget() { return app->widget(); }
+  QMenu& menu() { return app->menu().menu(); }
+
+  // A press at `at` in the client area, delivered to whatever widget lies there.
+  void PressAt(QPoint at, Qt::MouseButton button) {
+    QWidget* target = widget().childAt(at);
+    if (!target) target = &widget();
+    QTest::mousePress(target, button, {}, target->mapFrom(&widget(), at));
+    QTest::mouseRelease(target, button, {}, target->mapFrom(&widget(), at));
+    QTest::qWait(30);
+  }
+
+  QWidget* OpenAbout() {
+    app->menu().action(MenuId::kAbout)->trigger();
+    QTest::qWait(50);
+    QWidget* found = nullptr;
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == "frmAbout" && w->isVisible()) {
+        found = w;
+        ++shown;
+      }
+    }
+    EXPECT_LE(shown, 1);
+    return found;
+  }
+
+  fake::Log log;
+  fake::FakeSettingsStore store{log};
+  RecordingProcess process;
+  std::unique_ptr<QtQuorvel> app;
+};
+
+TEST_F(QtBackendTest, RightPressOnLabelsAndFreeStripsOpensTheMenuWithoutBold) {
+  Twips twips = Twips::OfPrimaryScreen();
+  std::vector<QPoint> places;
+  for (const LabelSpec& label : kReadoutLabels) {
+    ReadoutLabel* shown = app->widget().label(label.id);
+    const QPoint centre = shown->mapTo(&widget(), shown->rect().center());
+    EXPECT_EQ(widget().childAt(centre), shown) << label.name;
+    places.push_back(centre);
+  }
+  const int height = widget().height();
+  const int width = widget().width();
+  const int strip = twips.ToPixels(60);
+  places.push_back({strip / 2, height / 2});              // left strip
+  places.push_back({width - 1 - strip / 2, height / 2});  // right strip
+  places.push_back({width / 2, height - 1});              // bottom strip
+  for (const QPoint at : places) {
+    PressAt(at, Qt::RightButton);
+    EXPECT_TRUE(menu().isVisible()) << at.x() << "," << at.y();
+    EXPECT_EQ(menu().defaultAction(), nullptr);
+    menu().hide();
+    for (const Qt::MouseButton other : {Qt::LeftButton, Qt::MiddleButton}) {
+      PressAt(at, other);
+      EXPECT_FALSE(menu().isVisible()) << at.x() << "," << at.y() << " button " << other;
+    }
+  }
+}
+
+TEST_F(QtBackendTest, RightPressOnFrameBetweenLabelsOpensNothing) {
+  Twips twips = Twips::OfPrimaryScreen();
+  // Between outputd (ends at 375 twips in Frame1) and days1 (starts at 420), halfway down.
+  const QPoint gap(twips.ToPixels(kFrame1.left + 397), twips.ToPixels(kFrame1.top + 300));
+  ASSERT_EQ(widget().childAt(gap), app->widget().frame());
+  PressAt(gap, Qt::RightButton);
+  EXPECT_FALSE(menu().isVisible());
+}
+
+TEST_F(QtBackendTest, TrayRightClickShowsExitBoldAndSingleClickDoesNothing) {
+  emit app->tray().icon().activated(QSystemTrayIcon::Context);
+  EXPECT_TRUE(menu().isVisible());
+  EXPECT_EQ(menu().defaultAction(), app->menu().action(MenuId::kQuit));
+  menu().hide();
+
+  app->window().SetVisible(false);
+  emit app->tray().icon().activated(QSystemTrayIcon::Trigger);
+  QTest::qWait(50);
+  EXPECT_FALSE(widget().isVisible());
+  EXPECT_FALSE(menu().isVisible());
+}
+
+TEST_F(QtBackendTest, CopyPutsTheTipOnTheClipboard) {
+  app->form().Timer1_Timer();
+  const std::string tip = app->tray().TipText();
+  ASSERT_TRUE(tip.starts_with("Quorvel: ")) << tip;
+  EXPECT_EQ(app->tray().icon().toolTip().toStdString(), tip);
+  app->menu().action(MenuId::kMinimize)->trigger();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text().toStdString() == tip; }));
+}
+
+TEST_F(QtBackendTest, AlwaysOnTopOnAShownAndOnAHiddenWindow) {
+  QAction* top = app->menu().action(MenuId::kAlwaysTop);
+  EXPECT_TRUE(WaitFor([&] { return NetWmState(widget()).contains("SKIP_TASKBAR"); }));
+  top->trigger();
+  EXPECT_TRUE(WaitFor([&] { return NetWmState(widget()).contains("_NET_WM_STATE_ABOVE"); }));
+  EXPECT_TRUE(top->isChecked());
+  top->trigger();
+  EXPECT_TRUE(WaitFor([&] { return !NetWmState(widget()).contains("_NET_WM_STATE_ABOVE"); }));
+  EXPECT_FALSE(top->isChecked());
+
+  widget().setWindowState(Qt::WindowMinimized);  // as the title bar's button does
+  ASSERT_TRUE(WaitFor([&] { return !widget().isVisible() && !Mapped(widget()); }));
+  QTest::qWait(200);  // the window manager finishes withdrawing it
+  top->trigger();
+  EXPECT_TRUE(WaitFor([&] { return NetWmState(widget()).contains("_NET_WM_STATE_ABOVE"); }));
+  QTest::qWait(200);
+  EXPECT_FALSE(widget().isVisible());
+  EXPECT_FALSE(Mapped(widget()));
+  top->trigger();
+  EXPECT_TRUE(WaitFor([&] { return !NetWmState(widget()).contains("_NET_WM_STATE_ABOVE"); }));
+  EXPECT_FALSE(Mapped(widget()));
+
+  // Turned on while hidden, it holds once the window is back.
+  top->trigger();
+  emit app->tray().icon().activated(QSystemTrayIcon::DoubleClick);
+  ASSERT_TRUE(WaitFor([&] { return Mapped(widget()); }));
+  EXPECT_TRUE(WaitFor([&] {
+    const QString state = NetWmState(widget());
+    return state.contains("_NET_WM_STATE_ABOVE") && state.contains("SKIP_TASKBAR");
+  }));
+}
+
+TEST_F(QtBackendTest, MinimiseHidesAndTheTrayDoubleClickRestoresInPlace) {
+  ASSERT_TRUE(WaitFor([&] { return widget().frameGeometry() != widget().geometry(); }));
+  const QPoint place = widget().frameGeometry().topLeft();
+  RunTool("xdotool", {"windowminimize", QString::number(widget().winId())});
+  ASSERT_TRUE(WaitFor([&] { return !widget().isVisible() && !Mapped(widget()); }));
+  EXPECT_EQ(app->window().State(), WindowState::kMinimised);
+
+  emit app->tray().icon().activated(QSystemTrayIcon::DoubleClick);
+  ASSERT_TRUE(WaitFor([&] { return Mapped(widget()); }));
+  EXPECT_EQ(app->window().State(), WindowState::kNormal);
+  EXPECT_TRUE(WaitFor([&] { return widget().frameGeometry().topLeft() == place; }))
+      << widget().frameGeometry().x() << "," << widget().frameGeometry().y();
+  EXPECT_TRUE(NetWmState(widget()).contains("SKIP_TASKBAR"));
+  EXPECT_FALSE(NetWmState(widget()).contains("HIDDEN"));
+}
+
+TEST_F(QtBackendTest, AboutTwiceGivesOneBoxEscKeepsItALabelClickClosesIt) {
+  QWidget* about = OpenAbout();
+  ASSERT_NE(about, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return Mapped(*about); }));
+  EXPECT_EQ(OpenAbout(), about);
+
+  QTest::keyClick(about, Qt::Key_Escape);
+  QTest::qWait(50);
+  EXPECT_TRUE(about->isVisible());
+
+  QWidget* label = about->findChild<QWidget*>("Label3");
+  ASSERT_NE(label, nullptr);
+  QTest::mouseClick(label, Qt::LeftButton);
+  EXPECT_TRUE(WaitFor([&] { return app->form().About() == nullptr; }));
+  QWidget* again = OpenAbout();
+  ASSERT_NE(again, nullptr);
+  QTest::mouseClick(again->findChild<QWidget*>("Command1"), Qt::LeftButton);
+  EXPECT_TRUE(WaitFor([&] { return app->form().About() == nullptr; }));
+}
+
+TEST_F(QtBackendTest, ClosingTheWindowRunsTheShutdown) {
+  widget().close();
+  EXPECT_EQ(process.ends, 1);
+  EXPECT_EQ(store.Peek("WindowPos", "Mini"), "no");
+  EXPECT_FALSE(store.Peek("WindowPos", "Top").empty());
+  EXPECT_FALSE(app->tray().icon().isVisible());
+}
+
+}  // namespace
+}  // namespace quorvel::qt
+
+int main(int argc, char** argv) {
+  quorvel::qt::PreferX11();
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
