@@ -10,10 +10,12 @@
 #   {app,tray}-{16,32}.png
 # The XPM sources themselves lie in ${QUORVEL_ICON_SOURCE_DIR}, ready to #include as C arrays
 # (tray_16_xpm, tray_32_xpm, app_16_xpm, app_32_xpm).
-include_guard(GLOBAL)
 
+# Set on every include, so each folder that includes this file sees them.
 get_filename_component(QUORVEL_ICON_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../assets/icons" ABSOLUTE)
 set(QUORVEL_ICON_DIR "${CMAKE_BINARY_DIR}/icons")
+
+include_guard(GLOBAL)
 
 function(quorvel_add_icons)
   # Any backend or test folder may ask for the icons; they are made once, where first asked for.
