@@ -1,9 +1,10 @@
 #!/bin/bash
 # Checks the icons the build made: sizes and depths of both .ico files, and that every image in
 # them, read back by icoutils, shows exactly the pixels of the PNG made from the same pixmap.
-# Usage: check_icons.sh ICON_DIR
+# Usage: check_icons.sh ICON_DIR PYTHON
 set -euo pipefail
 dir=$1
+python=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -30,5 +31,28 @@ $expected"
     diff=$(compare -metric AE "$extracted" "$png" null: 2>&1) || true
     [ "$diff" = 0 ] || fail "$name.ico's $size px image differs from $png in $diff pixels"
   done
+
+  # Windows draws a masked pixel as (screen AND 1) XOR colour: unless that colour is black, the
+  # desktop shows through tinted. icoutils hides this, so read the palette images directly.
+  "$python" - "$dir/$name.ico" <<'PY' || fail "$name.ico has masked pixels that are not black"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+for n in range(struct.unpack_from("<H", data, 4)[0]):
+    offset = struct.unpack_from("<I", data, 6 + 16 * n + 12)[0]
+    _, w, h2, _, bpp = struct.unpack_from("<IiiHH", data, offset)
+    h = h2 // 2
+    palette = offset + 40
+    xor = palette + 4 * (1 << bpp)
+    xor_stride = (w * bpp + 31) // 32 * 4
+    mask = xor + xor_stride * h
+    and_stride = (w + 31) // 32 * 4
+    for y in range(h):
+        for x in range(w):
+            if data[mask + y * and_stride + x // 8] & (0x80 >> (x % 8)):
+                byte = data[xor + y * xor_stride + x * bpp // 8]
+                index = byte if bpp == 8 else (byte >> 4 if x % 2 == 0 else byte & 15)
+                if data[palette + 4 * index : palette + 4 * index + 3] != b"\0\0\0":
+                    sys.exit(f"image {n + 1}: pixel {x},{y} from the bottom is not black")
+PY
 done
 echo "icons ok"
