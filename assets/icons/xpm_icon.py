@@ -161,9 +161,9 @@ def _palette_for(pixmap, bpp):
                 palette.append(p)
     if len(palette) > limit:
         raise XpmError(f"{len(palette)} opaque colours do not fit in {bpp} bits per pixel")
-    # A masked pixel is drawn as (screen AND 1) XOR colour, so its colour must be black or the
-    # desktop shows through inverted.
     black = (0, 0, 0)
+    # NOTE: Windows draws a masked pixel as (screen AND 1) XOR colour, so unless its colour is
+    # black the desktop shows through tinted; keep a black entry for the transparent pixels.
     if has_transparent and black not in index:
         if len(palette) == limit:
             raise XpmError(
@@ -182,7 +182,7 @@ def _dib(pixmap, bpp):
     and_stride = ((w + 31) // 32) * 4
     xor_rows = []
     and_rows = []
-    transparent_index = index.get((0, 0, 0), 0)
+    transparent_index = index.get((0, 0, 0), 0)  # NOTE: black, see _palette_for
     for row in reversed(pixmap.pixels):  # a DIB stores its rows bottom-up
         xor = bytearray(xor_stride)
         mask = bytearray(and_stride)
