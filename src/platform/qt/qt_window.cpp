@@ -12,19 +12,21 @@
 namespace quorvel::qt {
 namespace {
 
-// The frame a window manager puts around our windows, learnt from the first window it framed.
-// A window not yet shown has no frame of its own to measure.
-QMargins known_frame_margins;
+// The frame a window manager puts around our windows, learnt from the last window it framed.
+x11::FrameExtents known_extents;
+bool extents_known = false;
 
-QMargins FrameMargins(const QWidget& widget) {
-  const QRect outer = widget.frameGeometry();
-  const QRect inner = widget.geometry();
-  if (outer != inner) {
-    known_frame_margins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                                   outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    return known_frame_margins;
+// NOTE: Qt's frameGeometry() on X11 measures the window manager's innermost parent window, not
+// the whole frame (icewm: 5 pixels instead of a 24-pixel title bar), and a position set before
+// the first map is taken as the client's; so the outer edges come from _NET_FRAME_EXTENTS here.
+x11::FrameExtents Extents(const QWidget& widget) {
+  x11::FrameExtents extents;
+  if (x11::ReadFrameExtents(static_cast<std::uintptr_t>(widget.winId()), extents)) {
+    known_extents = extents;
+    extents_known = true;
+    return extents;
   }
-  return widget.isVisible() ? QMargins() : known_frame_margins;
+  return extents_known ? known_extents : extents;
 }
 
 Qt::Alignment ToQt(Align align) {
@@ -146,20 +148,37 @@ void QtWindow::WriteStatesBeforeMap() {
   x11::SetState(id, x11::kHidden, hidden_state_ == WindowState::kMinimised, false);
 }
 
+// NOTE: under icewm Qt's idea of a framed window's position can be off by the title bar's height,
+// so a shown window's place is asked of the X server.
+QPoint QtWindow::ClientOrigin() const {
+  QPoint origin = widget_->geometry().topLeft();
+  int x = 0;
+  int y = 0;
+  if (widget_->isVisible() && x11::ReadClientOrigin(widget_->winId(), x, y)) origin = {x, y};
+  return origin;
+}
+
 float QtWindow::Top() const {
-  return widget_ ? twips_.FromPixels(widget_->frameGeometry().y()) : 0;
+  return widget_ ? twips_.FromPixels(ClientOrigin().y() - Extents(*widget_).top) : 0;
 }
 
 float QtWindow::Left() const {
-  return widget_ ? twips_.FromPixels(widget_->frameGeometry().x()) : 0;
+  return widget_ ? twips_.FromPixels(ClientOrigin().x() - Extents(*widget_).left) : 0;
+}
+
+void QtWindow::PlaceClient(QPoint client) {
+  // The client's own place, so the window manager puts it exactly there.
+  widget_->setGeometry(QRect(client, widget_->size()));
 }
 
 void QtWindow::SetTop(float twips) {
-  if (widget_) widget_->move(widget_->x(), twips_.ToPixels(twips));
+  if (!widget_) return;
+  PlaceClient({widget_->geometry().x(), twips_.ToPixels(twips) + Extents(*widget_).top});
 }
 
 void QtWindow::SetLeft(float twips) {
-  if (widget_) widget_->move(twips_.ToPixels(twips), widget_->y());
+  if (!widget_) return;
+  PlaceClient({twips_.ToPixels(twips) + Extents(*widget_).left, widget_->geometry().y()});
 }
 
 bool QtWindow::PositionKnown() const {
@@ -169,18 +188,20 @@ bool QtWindow::PositionKnown() const {
 
 float QtWindow::OuterWidth() const {
   if (!widget_) return 0;
-  const QMargins m = FrameMargins(*widget_);
-  return twips_.FromPixels(widget_->width() + m.left() + m.right());
+  const x11::FrameExtents m = Extents(*widget_);
+  return twips_.FromPixels(widget_->width() + m.left + m.right);
 }
 
 float QtWindow::OuterHeight() const {
   if (!widget_) return 0;
-  const QMargins m = FrameMargins(*widget_);
-  return twips_.FromPixels(widget_->height() + m.top() + m.bottom());
+  const x11::FrameExtents m = Extents(*widget_);
+  return twips_.FromPixels(widget_->height() + m.top + m.bottom);
 }
 
 void QtWindow::Move(float left, float top) {
-  if (widget_) widget_->move(twips_.ToPixels(left), twips_.ToPixels(top));
+  if (!widget_) return;
+  const x11::FrameExtents m = Extents(*widget_);
+  PlaceClient({twips_.ToPixels(left) + m.left, twips_.ToPixels(top) + m.top});
 }
 
 void QtWindow::SetTopmost(bool topmost) {

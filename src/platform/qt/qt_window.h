@@ -58,6 +58,8 @@ class QtWindow : public Window {
 
  private:
   void WriteStatesBeforeMap();
+  void PlaceClient(QPoint client);
+  QPoint ClientOrigin() const;
 
   QPointer<QWidget> widget_;
   Twips twips_;

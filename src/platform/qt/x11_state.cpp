@@ -3,6 +3,8 @@
 
 #include <xcb/xcb.h>
 
+#include <time.h>
+
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
@@ -49,7 +51,66 @@ std::vector<xcb_atom_t> ReadStates(xcb_connection_t* c, xcb_window_t window, xcb
   return states;
 }
 
+bool GetExtents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom, FrameExtents& out) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+  if (!reply) return false;
+  const bool found = reply->type == XCB_ATOM_CARDINAL && reply->format == 32 &&
+                     xcb_get_property_value_length(reply) == 16;
+  if (found) {
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    out = {static_cast<int>(data[0]), static_cast<int>(data[1]), static_cast<int>(data[2]),
+           static_cast<int>(data[3])};
+  }
+  std::free(reply);
+  return found;
+}
+
 }  // namespace
+
+bool ReadFrameExtents(std::uintptr_t window_id, FrameExtents& extents) {
+  xcb_connection_t* c = Connection();
+  if (!c || window_id == 0) return false;
+  const auto window = static_cast<xcb_window_t>(window_id);
+  const xcb_atom_t atom = Atom(c, "_NET_FRAME_EXTENTS");
+  if (atom == XCB_ATOM_NONE) return false;
+  if (GetExtents(c, window, atom, extents)) return true;
+
+  const xcb_window_t root = RootOf(c, window);
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE) return false;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = request;
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+  // A window manager answers at once or not at all; a quarter of a second bounds the wait.
+  for (int attempt = 0; attempt < 25; ++attempt) {
+    const timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+    if (GetExtents(c, window, atom, extents)) return true;
+  }
+  return false;
+}
+
+bool ReadClientOrigin(std::uintptr_t window_id, int& x, int& y) {
+  xcb_connection_t* c = Connection();
+  if (!c || window_id == 0) return false;
+  const auto window = static_cast<xcb_window_t>(window_id);
+  const xcb_window_t root = RootOf(c, window);
+  if (root == XCB_WINDOW_NONE) return false;
+  xcb_translate_coordinates_reply_t* reply =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+  if (!reply) return false;
+  x = reply->dst_x;
+  y = reply->dst_y;
+  std::free(reply);
+  return true;
+}
 
 bool Available() {
   return Connection() != nullptr;

@@ -14,6 +14,21 @@ bool Available();
 // which the window manager reads when the window is mapped.
 void SetState(std::uintptr_t window, const char* state_atom, bool on, bool mapped);
 
+// The widths of the frame the window manager puts around a window: left, right, top, bottom.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
+// The window's _NET_FRAME_EXTENTS. For a window never mapped, the window manager is asked for
+// them first and given a moment to answer. False when it gives none.
+bool ReadFrameExtents(std::uintptr_t window, FrameExtents& extents);
+
+// Where the window's client area stands on the screen, asked of the X server itself.
+bool ReadClientOrigin(std::uintptr_t window, int& x, int& y);
+
 inline constexpr const char* kAbove = "_NET_WM_STATE_ABOVE";
 inline constexpr const char* kSkipTaskbar = "_NET_WM_STATE_SKIP_TASKBAR";
 inline constexpr const char* kHidden = "_NET_WM_STATE_HIDDEN";
