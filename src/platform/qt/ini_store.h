@@ -23,7 +23,8 @@ class IniSettingsStore : public SettingsStore {
   void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
                     std::string_view value) override;
 
-  // The file that holds `app`'s entries.
+  // The file that holds `app`'s entries; empty for a name that would lead out of the config
+  // folder ("", ".", "..", a "/"), which then reads as "" and is never written.
   std::filesystem::path FileFor(std::string_view app) const;
 
  private:
