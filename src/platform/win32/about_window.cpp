@@ -1,0 +1,162 @@
+// frmAbout's native window: three labels and OK from the layout table, OK focused, Enter and
+// Space pressing it, Esc doing nothing, and a click on the box or a label closing it.
+#include "platform/win32/about_window.h"
+
+#include "platform/win32/dpi.h"
+#include "platform/win32/wide_text.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr DWORD kAboutStyle = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;  // no system menu
+constexpr DWORD kAboutExStyle = WS_EX_APPWINDOW;
+constexpr int kFirstLabelId = 1;
+
+void RegisterAboutClass(HINSTANCE instance, WNDPROC procedure) {
+  WNDCLASSEXW about_class{};
+  about_class.cbSize = sizeof(about_class);
+  if (GetClassInfoExW(instance, AboutWindow::ClassName(), &about_class)) return;
+  about_class.cbSize = sizeof(about_class);
+  about_class.lpfnWndProc = procedure;
+  about_class.hInstance = instance;
+  about_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  about_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  about_class.lpszClassName = AboutWindow::ClassName();
+  RegisterClassExW(&about_class);
+}
+
+}  // namespace
+
+AboutWindow::AboutWindow(HINSTANCE instance, FrmAbout& events) : events_(events) {
+  RegisterAboutClass(instance, &AboutWindow::WindowProc);
+  const std::wstring caption = Widen(kAboutWindow.caption);
+  const HWND hwnd = CreateWindowExW(kAboutExStyle, ClassName(), caption.c_str(), kAboutStyle, 0, 0,
+                                    0, 0, nullptr, nullptr, instance, this);
+  Attach(hwnd);
+  if (hwnd == nullptr) return;
+
+  const int dpi = WindowDpi(hwnd);
+  const RECT client{0, 0, TwipsToPixels(kAboutWindow.client_width, dpi),
+                    TwipsToPixels(kAboutWindow.client_height, dpi)};
+  const RECT outer = OuterRectForClient(client, kAboutStyle, kAboutExStyle, dpi);
+  SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  std::size_t font_index = 0;
+  for (std::size_t i = 0; i < kAboutControls.size(); ++i) {
+    const AboutControlSpec& spec = kAboutControls[i];
+    const std::wstring text = Widen(spec.text);
+    const int x = TwipsToPixels(spec.place.left, dpi);
+    const int y = TwipsToPixels(spec.place.top, dpi);
+    const int width = TwipsToPixels(spec.place.left + spec.place.width, dpi) - x;
+    const int height = TwipsToPixels(spec.place.top + spec.place.height, dpi) - y;
+    if (spec.kind == AboutControlKind::kButton) {
+      // The id IDOK makes Enter press it through the dialog navigation.
+      ok_ = CreateWindowExW(0, L"BUTTON", text.c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, x, y, width,
+                            height, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
+                            instance, nullptr);
+      SendMessageW(ok_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                   FALSE);
+      continue;
+    }
+    const DWORD align = spec.align == Align::kCentre  ? SS_CENTER
+                        : spec.align == Align::kRight ? SS_RIGHT
+                                                      : SS_LEFT;
+    const HWND label = CreateWindowExW(
+        0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX | align, x, y,
+        width, height, hwnd,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstLabelId + static_cast<int>(i))),
+        instance, nullptr);
+    if (spec.has_font && font_index < fonts_.size()) {
+      fonts_[font_index] = CreateLayoutFont(spec.font, dpi);
+      SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[font_index]), FALSE);
+      ++font_index;
+    }
+  }
+}
+
+AboutWindow::~AboutWindow() {
+  Close();
+  for (HFONT font : fonts_) {
+    if (font != nullptr) DeleteObject(font);
+  }
+}
+
+LRESULT CALLBACK AboutWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<AboutWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return self->Handle(hwnd, message, wparam, lparam);
+}
+
+LRESULT AboutWindow::Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      if (id == IDOK) {
+        events_.Command1_Click();
+        return 0;
+      }
+      // NOTE: the dialog navigation turns Esc into IDCANCEL; OK is not a cancel button, so Esc
+      // does nothing.
+      if (id == IDCANCEL) return 0;
+      const int index = id - kFirstLabelId;
+      if (HIWORD(wparam) == STN_CLICKED && index >= 0 &&
+          index < static_cast<int>(kAboutControls.size())) {
+        const AboutControlSpec& spec = kAboutControls[static_cast<std::size_t>(index)];
+        (events_.*AboutClickHandler(spec.id))();
+      }
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      pressed_ = true;
+      SetCapture(hwnd);
+      return 0;
+    case WM_LBUTTONUP: {
+      const bool was_pressed = pressed_;
+      pressed_ = false;
+      ReleaseCapture();
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+      // A click: pressed and released on the box's own surface.
+      if (was_pressed && PtInRect(&client, at)) events_.Form_Click();
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      pressed_ = false;
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && ok_ != nullptr) SetFocus(ok_);
+      return 0;
+    case WM_CLOSE:
+      // The box has no close button; it closes only by its own clicks.
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+std::unique_ptr<Window> AboutWindowFactory::CreateAboutWindow(FrmAbout& events) {
+  return std::make_unique<AboutWindow>(instance_, events);
+}
+
+bool AboutDialogMessage(MSG& message) {
+  if (message.hwnd == nullptr || message.message < WM_KEYFIRST || message.message > WM_KEYLAST) {
+    return false;
+  }
+  const HWND root = GetAncestor(message.hwnd, GA_ROOT);
+  wchar_t name[32] = {};
+  if (root == nullptr || GetClassNameW(root, name, 32) == 0) return false;
+  if (std::wstring_view(name) != AboutWindow::ClassName()) return false;
+  return IsDialogMessageW(root, &message) != FALSE;
+}
+
+}  // namespace quorvel

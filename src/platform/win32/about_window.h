@@ -1,0 +1,45 @@
+// frmAbout on Win32: the box built from the core's layout table, its clicks forwarded to FrmAbout.
+#pragma once
+
+#include <array>
+
+#include "about/frm_about.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_parts.h"
+
+namespace quorvel {
+
+class AboutWindow : public Win32Window {
+ public:
+  AboutWindow(HINSTANCE instance, FrmAbout& events);
+  AboutWindow(const AboutWindow&) = delete;
+  AboutWindow& operator=(const AboutWindow&) = delete;
+  ~AboutWindow() override;
+
+  // The window class of every About box, for the message loop to recognise one.
+  static const wchar_t* ClassName() { return L"QuorvelAbout"; }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+  FrmAbout& events_;
+  std::array<HFONT, 3> fonts_{};
+  HWND ok_ = nullptr;
+  bool pressed_ = false;  // the left button went down on the box's own surface
+};
+
+class AboutWindowFactory : public WindowFactory {
+ public:
+  explicit AboutWindowFactory(HINSTANCE instance) : instance_(instance) {}
+  std::unique_ptr<Window> CreateAboutWindow(FrmAbout& events) override;
+
+ private:
+  HINSTANCE instance_;
+};
+
+// Gives keyboard input of an About box to its dialog navigation (Enter, Space, Tab); true when
+// the message was handled there.
+bool AboutDialogMessage(MSG& message);
+
+}  // namespace quorvel

@@ -1,0 +1,12 @@
+// Quorvel for Windows: the real settings store, clock and process, the main window, the loop.
+#include "platform/win32/main_window.h"
+#include "platform/win32/registry_store.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  quorvel::RegistrySettingsStore store;
+  quorvel::Win32Process process;
+  quorvel::Win32Clock clock;
+  quorvel::MainWindow window(instance, {store, process, clock});
+  window.Start();
+  return quorvel::RunMessageLoop();
+}

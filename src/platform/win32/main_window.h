@@ -1,0 +1,98 @@
+// frmQuorvel on Win32: the native window with Frame1, the eight labels, Timer1, TrayIcon1 and
+// mnuPopUp, built from the core's layout table, with every native event forwarded to FrmQuorvel.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "mainwindow/frm_quorvel.h"
+#include "platform/win32/about_window.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_tray_icon.h"
+
+namespace quorvel {
+
+// What the program is given from outside the window: tests pass their own.
+struct MainWindowServices {
+  SettingsStore& store;
+  Process& process;
+  Clock& clock;
+};
+
+class Win32PopupMenu;
+
+class MainWindow {
+ public:
+  static constexpr UINT kTrayMessage = WM_APP + 1;
+  static constexpr UINT kOpenMenuMessage = WM_APP + 2;
+  static constexpr UINT_PTR kTickTimer = 1;
+  static constexpr UINT kTickMs = 1000;
+
+  MainWindow(HINSTANCE instance, const MainWindowServices& services);
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+  ~MainWindow();
+
+  // Form_Load, then the window shown unless it starts in the tray.
+  void Start();
+
+  FrmQuorvel& form() { return *form_; }
+  HWND hwnd() const { return hwnd_; }
+  HWND frame() const { return frame_; }
+  HWND label(LabelId id) const { return label_hwnds_[static_cast<std::size_t>(id)]; }
+  HMENU menu() const { return menu_; }
+  Win32TrayIcon& tray() { return tray_; }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                    UINT_PTR id, DWORD_PTR self);
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                    UINT_PTR id, DWORD_PTR self);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+  void CreateControls();
+  // Sizes and places the window, Frame1 and the labels, with fonts, for `dpi`.
+  void Layout(int dpi, const RECT* suggested);
+  void OpenMenu(bool with_default, UINT default_id);
+  void OnTimer(UINT_PTR id);
+
+  HINSTANCE instance_;
+  MainWindowServices services_;
+  HWND owner_ = nullptr;  // never shown: owning the window keeps it off the taskbar
+  HWND hwnd_ = nullptr;
+  HWND frame_ = nullptr;
+  std::array<HWND, kLabelCount> label_hwnds_{};
+  HFONT font_ = nullptr;
+  int font_dpi_ = 0;
+  HMENU menu_ = nullptr;
+  HICON big_icon_ = nullptr;
+  HICON small_icon_ = nullptr;
+  HICON tray_picture_ = nullptr;
+  UINT taskbar_created_ = 0;
+  int tray_retries_left_ = 0;
+  bool menu_open_ = false;
+
+  std::array<Win32Label, kLabelCount> labels_;
+  Win32Window window_;
+  Win32MenuItem mnualwaystop_;
+  std::unique_ptr<Win32PopupMenu> popup_;
+  Win32TrayIcon tray_;
+  Win32Clipboard clipboard_;
+  Win32Screen screen_;
+  Win32Locale locale_;
+  AboutWindowFactory factory_;
+  std::unique_ptr<FrmQuorvel> form_;
+};
+
+// The menu command id of each popup item.
+UINT MenuCommandId(MenuId id);
+
+// Runs the message loop until WM_QUIT; keyboard input of an About box goes through its dialog
+// navigation first.
+int RunMessageLoop();
+// Handles one message as the loop does.
+void DispatchOne(MSG& message);
+
+}  // namespace quorvel

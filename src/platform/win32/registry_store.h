@@ -1,0 +1,33 @@
+// The Windows settings store: HKEY_CURRENT_USER\Software\<app>\<section>, one REG_SZ per key.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_api.h"
+
+namespace quorvel {
+
+class RegistrySettingsStore : public SettingsStore {
+ public:
+  // The longest value, in UTF-16 units, that reads back; anything longer reads as absent.
+  static constexpr DWORD kMaxValueChars = 1024;
+
+  // `base` is the key under `root` that holds one key per application.
+  explicit RegistrySettingsStore(HKEY root = HKEY_CURRENT_USER, std::wstring base = L"Software");
+
+  std::string ReadSetting(std::string_view app, std::string_view section,
+                          std::string_view key) override;
+  void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
+                    std::string_view value) override;
+
+  // The key path, below the root, that holds `section` of `app`.
+  std::wstring KeyPath(std::string_view app, std::string_view section) const;
+
+ private:
+  HKEY root_;
+  std::wstring base_;
+};
+
+}  // namespace quorvel

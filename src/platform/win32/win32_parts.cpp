@@ -1,0 +1,224 @@
+// The Windows backend's small platform objects on the Win32 API.
+#include "platform/win32/win32_parts.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "mainwindow/layout.h"
+#include "platform/win32/dpi.h"
+#include "platform/win32/wide_text.h"
+
+namespace quorvel {
+
+HFONT CreateLayoutFont(const Font& font, int dpi) {
+  LOGFONTW logfont{};
+  logfont.lfHeight = -static_cast<LONG>(std::lround(font.points * dpi / 72.0));
+  logfont.lfWeight = font.weight;
+  logfont.lfItalic = font.italic ? TRUE : FALSE;
+  logfont.lfUnderline = font.underline ? TRUE : FALSE;
+  logfont.lfStrikeOut = font.strikeout ? TRUE : FALSE;
+  logfont.lfCharSet = static_cast<BYTE>(font.charset);
+  logfont.lfQuality = DEFAULT_QUALITY;
+  const std::wstring face = Widen(font.face);
+  face.copy(logfont.lfFaceName, LF_FACESIZE - 1);
+  return CreateFontIndirectW(&logfont);
+}
+
+void Win32Label::SetCaption(std::string_view text) {
+  WidenInto(text, scratch_);
+  // An unchanged text is not set again, so a label does not flicker through a repaint per tick.
+  if (scratch_ == shown_) return;
+  shown_.swap(scratch_);
+  if (hwnd_ != nullptr) SetWindowTextW(hwnd_, shown_.c_str());
+}
+
+namespace {
+
+float ToTwips(int pixels, int dpi) {
+  return static_cast<float>(PixelsToTwips(pixels, dpi));
+}
+
+// The offset of workspace coordinates, which GetWindowPlacement uses, from screen coordinates.
+POINT WorkspaceOffset(const RECT& near_rect) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  const HMONITOR monitor = MonitorFromRect(&near_rect, MONITOR_DEFAULTTOPRIMARY);
+  if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return POINT{0, 0};
+  return POINT{info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+}
+
+}  // namespace
+
+WindowState Win32Window::State() const {
+  return hwnd_ != nullptr && IsIconic(hwnd_) ? WindowState::kMinimised : WindowState::kNormal;
+}
+
+void Win32Window::SetState(WindowState state) {
+  if (hwnd_ == nullptr) return;
+  if (state == WindowState::kMinimised) {
+    if (IsIconic(hwnd_)) return;
+    // A hidden window is minimised without being activated; the resize handler hides it again.
+    ShowWindow(hwnd_, IsWindowVisible(hwnd_) ? SW_MINIMIZE : SW_SHOWMINNOACTIVE);
+  } else if (IsIconic(hwnd_)) {
+    ShowWindow(hwnd_, SW_RESTORE);
+  }
+}
+
+bool Win32Window::Visible() const {
+  return hwnd_ != nullptr && IsWindowVisible(hwnd_);
+}
+
+void Win32Window::SetVisible(bool visible) {
+  if (hwnd_ == nullptr) return;
+  ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
+}
+
+RECT Win32Window::NormalRect() const {
+  RECT rect{};
+  if (hwnd_ == nullptr) return rect;
+  if (IsIconic(hwnd_)) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (GetWindowPlacement(hwnd_, &placement)) {
+      rect = placement.rcNormalPosition;
+      const POINT offset = WorkspaceOffset(rect);
+      OffsetRect(&rect, offset.x, offset.y);
+    }
+    return rect;
+  }
+  GetWindowRect(hwnd_, &rect);
+  return rect;
+}
+
+void Win32Window::MoveTo(int left_px, int top_px) {
+  if (hwnd_ == nullptr) return;
+  if (IsIconic(hwnd_)) {
+    // A minimised window keeps the place it is restored to in its placement record.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!GetWindowPlacement(hwnd_, &placement)) return;
+    RECT rect = placement.rcNormalPosition;
+    const POINT offset = WorkspaceOffset(rect);
+    OffsetRect(&rect, left_px - offset.x - rect.left, top_px - offset.y - rect.top);
+    placement.rcNormalPosition = rect;
+    placement.flags = 0;
+    placement.showCmd = IsWindowVisible(hwnd_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+    SetWindowPlacement(hwnd_, &placement);
+    return;
+  }
+  SetWindowPos(hwnd_, nullptr, left_px, top_px, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+float Win32Window::Top() const {
+  return ToTwips(NormalRect().top, WindowDpi(hwnd_));
+}
+float Win32Window::Left() const {
+  return ToTwips(NormalRect().left, WindowDpi(hwnd_));
+}
+
+void Win32Window::SetTop(float twips) {
+  MoveTo(NormalRect().left, TwipsToPixels(twips, WindowDpi(hwnd_)));
+}
+void Win32Window::SetLeft(float twips) {
+  MoveTo(TwipsToPixels(twips, WindowDpi(hwnd_)), NormalRect().top);
+}
+
+float Win32Window::OuterWidth() const {
+  const RECT rect = NormalRect();
+  return ToTwips(rect.right - rect.left, WindowDpi(hwnd_));
+}
+float Win32Window::OuterHeight() const {
+  const RECT rect = NormalRect();
+  return ToTwips(rect.bottom - rect.top, WindowDpi(hwnd_));
+}
+
+void Win32Window::Move(float left, float top) {
+  const int dpi = WindowDpi(hwnd_);
+  MoveTo(TwipsToPixels(left, dpi), TwipsToPixels(top, dpi));
+}
+
+void Win32Window::SetTopmost(bool topmost) {
+  if (hwnd_ == nullptr) return;
+  // NOTE: SWP_NOACTIVATE, or SetWindowPos would activate the window, and a hidden one must stay
+  // out of sight.
+  SetWindowPos(hwnd_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32Window::SetTaskbarButton(bool shown) {
+  if (hwnd_ == nullptr) return;
+  const LONG_PTR ex_style = GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
+  const LONG_PTR wanted = shown ? (ex_style | WS_EX_APPWINDOW) : (ex_style & ~WS_EX_APPWINDOW);
+  if (wanted == ex_style) return;
+  SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, wanted);
+  if (IsWindowVisible(hwnd_)) {
+    // NOTE: the taskbar reads WS_EX_APPWINDOW only when a window is shown, so show it anew.
+    ShowWindow(hwnd_, SW_HIDE);
+    ShowWindow(hwnd_, SW_SHOW);
+  }
+}
+
+void Win32Window::Show() {
+  if (hwnd_ != nullptr) ShowWindow(hwnd_, SW_SHOW);
+}
+
+void Win32Window::Activate() {
+  if (hwnd_ != nullptr) SetForegroundWindow(hwnd_);
+}
+
+void Win32Window::Close() {
+  if (hwnd_ == nullptr) return;
+  const HWND hwnd = hwnd_;
+  hwnd_ = nullptr;
+  DestroyWindow(hwnd);
+}
+
+bool Win32MenuItem::Checked() const {
+  return menu_ != nullptr && (GetMenuState(menu_, id_, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+void Win32MenuItem::SetChecked(bool checked) {
+  const UINT mark = checked ? MF_CHECKED : MF_UNCHECKED;
+  if (menu_ != nullptr) CheckMenuItem(menu_, id_, MF_BYCOMMAND | mark);
+}
+
+void Win32Clipboard::SetText(std::string_view text) {
+  const std::wstring wide = Widen(text);
+  bool opened = false;
+  for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
+    // Another program may hold the clipboard for a moment; after a short while we give up quietly.
+    if (attempt > 0) Sleep(kOpenRetryMs);
+    opened = OpenClipboard(owner_) != FALSE;
+  }
+  if (!opened) return;
+  // Taking ownership drops every format of an earlier copy, so only our text is left.
+  EmptyClipboard();
+  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+  if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    if (void* target = GlobalLock(memory)) {
+      std::memcpy(target, wide.c_str(), bytes);
+      GlobalUnlock(memory);
+      // Once SetClipboardData succeeds the memory is the system's; only a failure leaves it ours.
+      if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+    } else {
+      GlobalFree(memory);
+    }
+  }
+  CloseClipboard();
+}
+
+float Win32Screen::WidthTwips() const {
+  return ToTwips(GetSystemMetrics(SM_CXSCREEN), SystemDpi());
+}
+float Win32Screen::HeightTwips() const {
+  return ToTwips(GetSystemMetrics(SM_CYSCREEN), SystemDpi());
+}
+
+std::string Win32Locale::DecimalSeparator() const {
+  wchar_t separator[8] = {};
+  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+  if (length <= 1) return ".";
+  return Narrow(std::wstring_view(separator, static_cast<std::size_t>(length - 1)));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,110 @@
+// The notification-area icon: added at load, kept up to date, re-added when the taskbar restarts,
+// and deleted at once when it is switched off, so no icon outlives the program.
+#include "platform/win32/win32_tray_icon.h"
+
+#include <climits>
+
+namespace quorvel {
+
+namespace {
+
+constexpr UINT kIconId = 1;
+
+// Converts `text` into `out` (kMaxTipChars + 1 units), cut so no surrogate pair is split.
+void TipToWide(std::string_view text, wchar_t* out, std::size_t capacity) {
+  out[0] = L'\0';
+  if (text.empty() || text.size() > INT_MAX / 2) return;
+  const int length = static_cast<int>(text.size());
+  wchar_t buffer[512];
+  int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, buffer, 512);
+  if (units <= 0) {
+    // Longer than any tip can show: convert the start only; the tail is cut anyway.
+    units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length < 512 ? length : 512, buffer, 512);
+    if (units <= 0) return;
+  }
+  std::size_t count = static_cast<std::size_t>(units);
+  if (count > capacity - 1) {
+    count = capacity - 1;
+    if (buffer[count - 1] >= 0xD800 && buffer[count - 1] <= 0xDBFF) --count;
+  }
+  for (std::size_t i = 0; i < count; ++i) out[i] = buffer[i];
+  out[count] = L'\0';
+}
+
+}  // namespace
+
+Win32TrayIcon::~Win32TrayIcon() {
+  SetIconVisible(false);
+}
+
+void Win32TrayIcon::Attach(HWND owner, UINT callback, HICON icon) {
+  owner_ = owner;
+  callback_ = callback;
+  icon_ = icon;
+  TipToWide(tip_, tip_wide_, kMaxTipChars + 1);
+}
+
+NOTIFYICONDATAW Win32TrayIcon::Data(UINT flags) const {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = owner_;
+  data.uID = kIconId;
+  data.uFlags = flags;
+  data.uCallbackMessage = callback_;
+  data.hIcon = icon_;
+  for (std::size_t i = 0; i <= kMaxTipChars; ++i) data.szTip[i] = tip_wide_[i];
+  return data;
+}
+
+bool Win32TrayIcon::TryAdd() {
+  if (!wanted_ || owner_ == nullptr) return added_;
+  NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  if (Shell_NotifyIconW(NIM_ADD, &data)) {
+    added_ = true;
+  } else {
+    // Already there (a taskbar that kept it): a modification succeeds only for an existing icon.
+    data.uFlags = NIF_TIP;
+    added_ = Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+  }
+  return added_;
+}
+
+void Win32TrayIcon::AddAtStart() {
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kStartRetryMs);
+    if (TryAdd()) return;
+  }
+}
+
+void Win32TrayIcon::OnTaskbarCreated() {
+  added_ = false;
+  TryAdd();
+}
+
+void Win32TrayIcon::SetTipText(std::string_view text) {
+  tip_.assign(text);
+  TipToWide(tip_, tip_wide_, kMaxTipChars + 1);
+  if (!added_) return;
+  NOTIFYICONDATAW data = Data(NIF_TIP);
+  // A taskbar that went away without a TaskbarCreated yet has lost the icon; offer it again.
+  if (!Shell_NotifyIconW(NIM_MODIFY, &data)) {
+    added_ = false;
+    TryAdd();
+  }
+}
+
+void Win32TrayIcon::SetIconVisible(bool visible) {
+  wanted_ = visible;
+  if (visible) {
+    TryAdd();
+    return;
+  }
+  if (!added_) return;
+  NOTIFYICONDATAW data = Data(0);
+  // NOTE: the icon must be deleted explicitly; one left to the taskbar stays as a ghost until the
+  // pointer passes over it.
+  Shell_NotifyIconW(NIM_DELETE, &data);
+  added_ = false;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,53 @@
+// TrayIcon1 on Shell_NotifyIconW: one icon of the main window, its tip, and its withdrawal.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/win32_api.h"
+#include "tray/tray_icon.h"
+
+#include <shellapi.h>
+
+namespace quorvel {
+
+class Win32TrayIcon : public TrayIcon {
+ public:
+  // The tip holds at most this many UTF-16 units; a longer text is cut there.
+  static constexpr std::size_t kMaxTipChars = 127;
+  // At start, how often and how far apart the icon is offered while the taskbar is not up yet.
+  static constexpr int kStartAttempts = 8;
+  static constexpr DWORD kStartRetryMs = 250;
+
+  Win32TrayIcon() = default;
+  Win32TrayIcon(const Win32TrayIcon&) = delete;
+  Win32TrayIcon& operator=(const Win32TrayIcon&) = delete;
+  ~Win32TrayIcon() override;
+
+  // `callback` is the message the icon's mouse events arrive with at `owner`.
+  void Attach(HWND owner, UINT callback, HICON icon);
+  // Adds the icon, retrying for a short, bounded while when the taskbar is not there yet.
+  void AddAtStart();
+  // Adds the icon if it is wanted and not there; true when it is there afterwards.
+  bool TryAdd();
+  // The taskbar was (re)created: every icon it had is gone, so ours is added again.
+  void OnTaskbarCreated();
+  bool Wanted() const { return wanted_; }
+
+  std::string TipText() const override { return tip_; }
+  void SetTipText(std::string_view text) override;
+  void SetIconVisible(bool visible) override;
+  bool Available() const override { return added_; }
+
+ private:
+  NOTIFYICONDATAW Data(UINT flags) const;
+
+  HWND owner_ = nullptr;
+  UINT callback_ = 0;
+  HICON icon_ = nullptr;
+  std::string tip_{kInitialTipText};
+  wchar_t tip_wide_[kMaxTipChars + 1] = {};
+  bool wanted_ = true;
+  bool added_ = false;
+};
+
+}  // namespace quorvel
