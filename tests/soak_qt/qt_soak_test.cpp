@@ -1,0 +1,174 @@
+// 100,000 ticks of Timer1 through the real Qt labels and tray icon, with the event loop painting
+// between them: after a warm-up, the process's memory may grow by no more than a small allowance.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fake/fake_platform.h"
+#include "platform/qt/qt_about.h"
+#include "platform/qt/qt_icons.h"
+#include "platform/qt/qt_menu.h"
+#include "platform/qt/qt_system.h"
+#include "platform/qt/qt_tray.h"
+#include "platform/qt/qt_window.h"
+
+namespace quorvel::qt {
+namespace {
+
+// A count that moves a second on at every read, so each tick changes what the labels and the
+// tip show (and days, hours and minutes roll over during the soak), without waiting a second.
+class SteppingClock : public Clock {
+ public:
+  std::uint64_t MillisecondsSinceStart() override { return now_ += 1000; }
+
+ private:
+  std::uint64_t now_ = 86'000'000;  // a few minutes before the first whole day
+};
+
+struct Memory {
+  long rss_kib = 0;
+  long private_kib = 0;  // Private_Clean + Private_Dirty
+};
+
+Memory ReadMemory() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  Memory memory;
+  std::string line;
+  while (std::getline(rollup, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    long kib = 0;
+    fields >> key >> kib;
+    if (key == "Rss:") memory.rss_kib = kib;
+    if (key == "Private_Clean:" || key == "Private_Dirty:") memory.private_kib += kib;
+  }
+  return memory;
+}
+
+// frmQuorvel wired to the real Qt window, labels, menu and tray icon, as the program wires it,
+// with only the clock and the settings store replaced.
+class SoakedQuorvel {
+ public:
+  SoakedQuorvel()
+      : widget_(twips_),
+        window_(&widget_, twips_, true, false),
+        labels_{
+            QtLabel(widget_.label(LabelId::kOutputd)), QtLabel(widget_.label(LabelId::kDays1)),
+            QtLabel(widget_.label(LabelId::kOutputh)), QtLabel(widget_.label(LabelId::kHours1)),
+            QtLabel(widget_.label(LabelId::kOutputm)), QtLabel(widget_.label(LabelId::kMinutes1)),
+            QtLabel(widget_.label(LabelId::kOutputs)), QtLabel(widget_.label(LabelId::kSeconds1))},
+        tray_(TrayIconImage()),
+        screen_(twips_),
+        factory_(twips_),
+        store_(log_),
+        process_(log_),
+        form_(QuorvelParts{
+            .window = window_,
+            .labels = {labels_[0], labels_[1], labels_[2], labels_[3], labels_[4], labels_[5],
+                       labels_[6], labels_[7]},
+            .mnualwaystop = menu_.item(MenuId::kAlwaysTop),
+            .mnuPopUp = menu_,
+            .tray = tray_,
+            .clipboard = clipboard_,
+            .clock = clock_,
+            .screen = screen_,
+            .store = store_,
+            .locale = locale_,
+            .process = process_,
+            .factory = factory_,
+        }) {
+    widget_.Bind(&form_);
+    menu_.Bind(&form_);
+    tray_.Bind(&form_);
+  }
+
+  FrmQuorvel& form() { return form_; }
+  QtTrayIcon& tray() { return tray_; }
+  QuorvelWidget& widget() { return widget_; }
+
+ private:
+  Twips twips_ = Twips::OfPrimaryScreen();
+  QuorvelWidget widget_;
+  QtWindow window_;
+  std::array<QtLabel, kLabelCount> labels_;
+  QtPopupMenu menu_;
+  QtTrayIcon tray_;
+  QtClipboard clipboard_;
+  SteppingClock clock_;
+  QtScreen screen_;
+  QtLocale locale_;
+  QtWindowFactory factory_;
+  fake::Log log_;
+  fake::FakeSettingsStore store_;
+  fake::FakeProcess process_;
+  FrmQuorvel form_;
+};
+
+// Counts the paints a widget receives, so the soak knows the ticks really reached the screen.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+void Ticks(FrmQuorvel& form, int count) {
+  for (int i = 0; i < count; ++i) {
+    form.Timer1_Timer();
+    // Every tick's repaint and tip change is handled before the next tick, as in the program.
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST(QtSoak, HundredThousandTicksLeaveMemoryWhereTheWarmUpLeftIt) {
+  constexpr int kWarmUp = 5'000;
+  constexpr int kTicks = 100'000;
+  // Room for the allocator's own bookkeeping to settle; a leak of one small block per tick
+  // (100,000 x 16 bytes and more) is well beyond it.
+  constexpr long kAllowanceKib = 512;
+
+  SoakedQuorvel quorvel;
+  quorvel.form().Start();
+  ASSERT_TRUE(quorvel.widget().isVisible());
+  PaintCounter seconds_paints;
+  quorvel.widget().label(LabelId::kOutputs)->installEventFilter(&seconds_paints);
+
+  Ticks(quorvel.form(), kWarmUp);
+  const Memory before = ReadMemory();
+  Ticks(quorvel.form(), kTicks);
+  const Memory after = ReadMemory();
+  const int paints = seconds_paints.paints;
+
+  // The readout kept moving: the last tick's count is the warm-up's start plus 105,000 s.
+  EXPECT_EQ(quorvel.tray().TipText(), "Quorvel: 2 Days, 5 Hours, 03 Minutes, 20 Seconds");
+  EXPECT_EQ(quorvel.widget().label(LabelId::kOutputs)->text().toStdString(), "20");
+  // The seconds label changes at every tick; nearly every change must have been painted.
+  EXPECT_GE(paints, kWarmUp + kTicks * 9 / 10);
+  EXPECT_LE(after.private_kib - before.private_kib, kAllowanceKib)
+      << "private " << before.private_kib << " KiB -> " << after.private_kib << " KiB";
+  EXPECT_LE(after.rss_kib - before.rss_kib, kAllowanceKib)
+      << "RSS " << before.rss_kib << " KiB -> " << after.rss_kib << " KiB";
+  std::printf("soak: RSS %ld -> %ld KiB, private %ld -> %ld KiB over %d ticks\n", before.rss_kib,
+              after.rss_kib, before.private_kib, after.private_kib, kTicks);
+}
+
+}  // namespace
+}  // namespace quorvel::qt
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
