@@ -137,6 +137,8 @@ void QtWindow::SetVisible(bool visible) {
                                       : states & ~Qt::WindowMinimized);
   }
   widget_->show();
+  if (topmost_)
+    x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kAbove, true, true);
 }
 
 void QtWindow::WriteStatesBeforeMap() {
@@ -144,7 +146,9 @@ void QtWindow::WriteStatesBeforeMap() {
   // NOTE: the window manager drops _NET_WM_STATE when a window is withdrawn, so the states are
   // written again before every map; Qt merges its own into what it finds there.
   x11::SetState(id, x11::kSkipTaskbar, skip_taskbar_, false);
-  x11::SetState(id, x11::kAbove, topmost_, false);
+  // NOTE: icewm never lets go of an above state that a window brought with it when mapped, so that
+  // state is asked for once the window is mapped, as a change the window manager can undo.
+  x11::SetState(id, x11::kAbove, false, false);
   x11::SetState(id, x11::kHidden, hidden_state_ == WindowState::kMinimised, false);
 }
 

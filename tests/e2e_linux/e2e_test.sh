@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# One end-to-end case of the Linux build: e2e_test.sh CASE PATH/TO/quorvel. Needs DISPLAY with a
+# window manager and a notification area; every run has its own settings folder.
+set -euo pipefail
+case_name=$1
+quorvel=$2
+export XDG_CONFIG_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
+ini=$XDG_CONFIG_HOME/Quorvel/Quorvel.ini
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+  rm -rf "$XDG_CONFIG_HOME"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Polls `$@` every 0.1 s for up to 10 s.
+wait_for() {
+  local i
+  for i in $(seq 100); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+tray_present() {
+  python3 - <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+PY
+}
+
+# The shown main window: the one whose WM_NAME is the caption (the tray icon's is empty, though
+# its _NET_WM_NAME carries the program's name).
+main_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    xprop -id "$w" WM_NAME | grep -q '= "Quorvel"$' && echo "$w" && return 0
+  done
+  return 0
+}
+main_shown() { [ -n "$(main_window)" ]; }
+# The embedded tray icon: a shown window of ours without the caption.
+tray_icon_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    xprop -id "$w" WM_NAME | grep -q '= "Quorvel"$' || return 0
+  done
+  return 1
+}
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+no_windows_left() { [ -z "$(xdotool search --class '^quorvel$' 2>/dev/null)" ]; }
+entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
+
+start() {
+  "$quorvel" >/dev/null 2>&1 &
+  pid=$!
+  if [ "${1:-shown}" = shown ]; then
+    wait_for main_shown || fail "the window did not appear"
+  fi
+  wait_for tray_icon_shown || fail "no tray icon"
+}
+
+# A right press on the minutes word, then a menu key.
+menu_key() {
+  local w
+  w=$(main_window)
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  xdotool mousemove $((X + 165)) $((Y + 16))
+  sleep 0.2
+  xdotool click 3
+  sleep 0.4
+  xdotool key "$1"
+  sleep 0.3
+}
+
+expect_shutdown_writes() {
+  wait_for gone || fail "still running"
+  [ "$(entry Mini)" = no ] || fail "Mini is '$(entry Mini)'"
+  [[ "$(entry Top)" =~ ^-?[0-9]+$ ]] || fail "Top is '$(entry Top)'"
+  [[ "$(entry Left)" =~ ^-?[0-9]+$ ]] || fail "Left is '$(entry Left)'"
+  wait_for no_windows_left || fail "a window of ours is left"
+}
+
+wait_for tray_present || fail "no notification area on $DISPLAY"
+
+case $case_name in
+  readout)
+    start
+    sleep 1.2
+    menu_key c
+    tip=$(xclip -o -selection clipboard)
+    up=$(cut -d' ' -f1 /proc/uptime)
+    [[ $tip =~ ^Quorvel:\ (([0-9]+)\ Days?,\ )?([0-9]+)\ Hours?,\ ([0-9]{2})\ Minutes?,\ ([0-9]{2})\ Seconds?$ ]] ||
+      fail "clipboard holds '$tip'"
+    shown=$((${BASH_REMATCH[2]:-0} * 86400 + BASH_REMATCH[3] * 3600 + 10#${BASH_REMATCH[4]} * 60 + 10#${BASH_REMATCH[5]}))
+    diff=$((${up%.*} - shown))
+    [ "${diff#-}" -le 2 ] || fail "readout '$tip' is ${diff}s from /proc/uptime $up"
+    ;;
+  window)
+    start
+    w=$(main_window)
+    xprop -id "$w" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "has a taskbar entry"
+    size=$(xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$size" = 297x32 ] || fail "client area is $size, not 297x32"
+    xprop -id "$w" WM_NORMAL_HINTS | grep -q 'minimum size: 297 by 32' || fail "resizable"
+    xprop -id "$w" WM_NORMAL_HINTS | grep -q 'maximum size: 297 by 32' || fail "resizable"
+    ;;
+  exit)
+    start
+    menu_key x
+    expect_shutdown_writes
+    ;;
+  hidden)
+    mkdir -p "$(dirname "$ini")"
+    printf '[WindowPos]\nMini=yes\n' >"$ini"
+    start hidden
+    sleep 1
+    main_shown && fail "started shown"
+    kill -TERM "$pid"
+    wait_for gone || fail "still running"
+    [ "$(entry Mini)" = yes ] || fail "Mini is '$(entry Mini)'"
+    ;;
+  on_top)
+    mkdir -p "$(dirname "$ini")"
+    printf '[Options]\ntop=yes\n' >"$ini"
+    start
+    xprop -id "$(main_window)" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "not on top"
+    # The item carries the check mark: choosing it turns Always On Top off.
+    menu_key l
+    wait_for bash -c "! xprop -id $(main_window) _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+      fail "still on top"
+    [ "$(entry top)" = no ] || fail "top is '$(entry top)'"
+    ;;
+  sigterm)
+    start
+    kill -TERM "$pid"
+    expect_shutdown_writes
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "ok: $case_name"
