@@ -29,7 +29,7 @@ quorvel_install_packages() {
 }
 
 # What the Linux build needs to compile and to draw.
-quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev fonts-liberation)
+quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev fonts-liberation)
 # What the tests and benchmarks need beyond that.
 quorvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth icewm xdotool xclip
   x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps)
