@@ -84,6 +84,20 @@ AboutWindow::~AboutWindow() {
   }
 }
 
+void AboutWindow::Show() {
+  Win32Window::Show();
+  if (hwnd() == nullptr) return;
+  // A box opened from the tray's menu comes up while another window is active; it takes over.
+  SetForegroundWindow(hwnd());
+  SetActiveWindow(hwnd());
+  if (ok_ != nullptr) SetFocus(ok_);
+}
+
+void AboutWindow::Activate() {
+  Win32Window::Activate();
+  if (ok_ != nullptr && hwnd() != nullptr) SetFocus(ok_);
+}
+
 LRESULT CALLBACK AboutWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
@@ -134,6 +148,10 @@ LRESULT AboutWindow::Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wparam) != WA_INACTIVE && ok_ != nullptr) SetFocus(ok_);
+      return 0;
+    case WM_SETFOCUS:
+      // The box itself never keeps the focus: OK is its only control that takes it.
+      if (ok_ != nullptr) SetFocus(ok_);
       return 0;
     case WM_CLOSE:
       // The box has no close button; it closes only by its own clicks.

@@ -16,6 +16,10 @@ class AboutWindow : public Win32Window {
   AboutWindow& operator=(const AboutWindow&) = delete;
   ~AboutWindow() override;
 
+  // Shown or brought back, the box gives OK the keyboard focus.
+  void Show() override;
+  void Activate() override;
+
   // The window class of every About box, for the message loop to recognise one.
   static const wchar_t* ClassName() { return L"QuorvelAbout"; }
 

@@ -50,17 +50,24 @@ POINT WorkspaceOffset(const RECT& near_rect) {
 }  // namespace
 
 WindowState Win32Window::State() const {
-  return hwnd_ != nullptr && IsIconic(hwnd_) ? WindowState::kMinimised : WindowState::kNormal;
+  if (hwnd_ == nullptr) return WindowState::kNormal;
+  return hidden_minimised_ || IsIconic(hwnd_) ? WindowState::kMinimised : WindowState::kNormal;
 }
 
 void Win32Window::SetState(WindowState state) {
   if (hwnd_ == nullptr) return;
   if (state == WindowState::kMinimised) {
     if (IsIconic(hwnd_)) return;
-    // A hidden window is minimised without being activated; the resize handler hides it again.
-    ShowWindow(hwnd_, IsWindowVisible(hwnd_) ? SW_MINIMIZE : SW_SHOWMINNOACTIVE);
-  } else if (IsIconic(hwnd_)) {
-    ShowWindow(hwnd_, SW_RESTORE);
+    if (!IsWindowVisible(hwnd_)) {
+      // NOTE: a window minimised before it was ever shown loses its normal place (Wine), and
+      // showing it minimised would flash it; a hidden window is minimised in name only.
+      hidden_minimised_ = true;
+      return;
+    }
+    ShowWindow(hwnd_, SW_MINIMIZE);
+  } else {
+    hidden_minimised_ = false;
+    if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
   }
 }
 
@@ -70,6 +77,11 @@ bool Win32Window::Visible() const {
 
 void Win32Window::SetVisible(bool visible) {
   if (hwnd_ == nullptr) return;
+  if (visible && hidden_minimised_) {
+    hidden_minimised_ = false;
+    ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
+    return;
+  }
   ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
 }
 

@@ -54,6 +54,8 @@ class Win32Window : public Window {
   void MoveTo(int left_px, int top_px);
 
   HWND hwnd_ = nullptr;
+  // Minimised while hidden: it shows nowhere, so it is only noted, and restored by forgetting.
+  bool hidden_minimised_ = false;
 };
 
 class Win32MenuItem : public MenuItem {

@@ -1,0 +1,85 @@
+// The registry store on the real registry: round trips, folded key names, and values that a
+// hand edit or another program left that must read as absent rather than as garbage.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/registry_store.h"
+
+namespace quorvel {
+namespace {
+
+constexpr wchar_t kBase[] = L"Software\\QuorvelStoreTest";
+
+class RegistryStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kBase); }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kBase); }
+
+  // Stores raw data under Quorvel\WindowPos, bypassing the store.
+  void Raw(const wchar_t* name, DWORD type, const void* data, DWORD bytes) {
+    HKEY key = nullptr;
+    const std::wstring path = store.KeyPath("Quorvel", "WindowPos");
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes);
+    RegCloseKey(key);
+  }
+
+  RegistrySettingsStore store{HKEY_CURRENT_USER, kBase};
+};
+
+TEST_F(RegistryStoreTest, WritesReadBackExactlyAndKeyNamesFoldCase) {
+  EXPECT_EQ(store.ReadSetting("Quorvel", "Options", "Top"), "");
+  store.WriteSetting("Quorvel", "Options", "top", "yes");
+  EXPECT_EQ(store.ReadSetting("Quorvel", "Options", "Top"), "yes");
+  store.WriteSetting("Quorvel", "WindowPos", "Left", "-12,5");
+  store.WriteSetting("Quorvel", "WindowPos", "Left", "1860");
+  EXPECT_EQ(store.ReadSetting("Quorvel", "WindowPos", "LEFT"), "1860");
+  store.WriteSetting("Quorvel", "WindowPos", "Mini",
+                     "Gr\xC3\xB6\xC3\x9F"
+                     "e");
+  EXPECT_EQ(store.ReadSetting("Quorvel", "WindowPos", "Mini"),
+            "Gr\xC3\xB6\xC3\x9F"
+            "e");
+  EXPECT_EQ(store.ReadSetting("Quorvel", "Options", "Left"), "");
+
+  // A REG_SZ, its terminating NUL counted in the data.
+  DWORD type = 0;
+  DWORD bytes = 0;
+  const std::wstring path = store.KeyPath("Quorvel", "WindowPos");
+  ASSERT_EQ(
+      RegGetValueW(HKEY_CURRENT_USER, path.c_str(), L"Left", RRF_RT_ANY, &type, nullptr, &bytes),
+      ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(bytes, 5 * sizeof(wchar_t));
+}
+
+TEST_F(RegistryStoreTest, ValuesThatAreNotPlainTextReadAsAbsent) {
+  const DWORD number = 45000;
+  Raw(L"Top", REG_DWORD, &number, sizeof(number));
+  const wchar_t expand[] = L"%SystemRoot%";
+  Raw(L"Left", REG_EXPAND_SZ, expand, sizeof(expand));
+  const wchar_t multi[] = L"yes\0no\0";
+  Raw(L"Mini", REG_MULTI_SZ, multi, sizeof(multi));
+  const std::wstring huge(RegistrySettingsStore::kMaxValueChars + 10, L'9');
+  Raw(L"Huge", REG_SZ, huge.c_str(), static_cast<DWORD>((huge.size() + 1) * sizeof(wchar_t)));
+  const unsigned char odd[] = {'y', 0, 'e'};  // half a character at the end
+  Raw(L"Odd", REG_BINARY, odd, sizeof(odd));
+  for (const char* key : {"Top", "Left", "Mini", "Huge", "Odd"}) {
+    EXPECT_EQ(store.ReadSetting("Quorvel", "WindowPos", key), "") << key;
+  }
+}
+
+TEST_F(RegistryStoreTest, UnterminatedTextReadsAsItsOwnCharactersOnly) {
+  const wchar_t text[] = L"yesGARBAGE";
+  Raw(L"Mini", REG_SZ, text, 3 * sizeof(wchar_t));
+  EXPECT_EQ(store.ReadSetting("Quorvel", "WindowPos", "Mini"), "yes");
+  const wchar_t inner[] = L"no\0tail";
+  Raw(L"Top", REG_SZ, inner, sizeof(inner));
+  EXPECT_EQ(store.ReadSetting("Quorvel", "WindowPos", "Top"), "no");
+}
+
+}  // namespace
+}  // namespace quorvel
