@@ -395,27 +395,45 @@ TEST(AboutBox, OpensOnceCentredWithOkFocusedAndIgnoresEsc) {
   EXPECT_EQ(AboutBoxes(), 0);
 }
 
-TEST(AboutBox, SpaceAClickOnALabelOrOnTheSurfaceClosesIt) {
+// Clicks `control` with the left button at a point inside it.
+void ClickAt(HWND control) {
+  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+// The box's label that shows `text`.
+HWND AboutLabel(HWND box, const std::wstring& text) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    if (std::wstring(name) == L"Static" && Text(child) == text) return child;
+  }
+  return nullptr;
+}
+
+TEST(AboutBox, SpaceOkAClickOnEachLabelOrOnTheSurfaceClosesIt) {
   App app;
-  const std::vector<std::pair<std::string, std::function<void(HWND)>>> closers{
+  std::vector<std::pair<std::string, std::function<void(HWND)>>> closers{
       {"space",
        [](HWND box) {
          const HWND ok = GetDlgItem(box, IDOK);
          PostMessageW(ok, WM_KEYDOWN, VK_SPACE, 0);
          PostMessageW(ok, WM_KEYUP, VK_SPACE, 0);
        }},
-      {"label",
-       [](HWND box) {
-         const HWND label = GetWindow(box, GW_CHILD);
-         PostMessageW(label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-         PostMessageW(label, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-       }},
-      {"surface",
-       [](HWND box) {
-         PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-         PostMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-       }},
+      {"OK clicked", [](HWND box) { ClickAt(GetDlgItem(box, IDOK)); }},
+      {"surface", [](HWND box) { ClickAt(box); }},
   };
+  // Every label, by its text: each must close the box, whatever id it was given.
+  for (const AboutControlSpec& spec : kAboutControls) {
+    if (spec.kind != AboutControlKind::kLabel) continue;
+    const std::wstring text = Widen(spec.text);
+    closers.emplace_back(spec.name, [text](HWND box) {
+      const HWND label = AboutLabel(box, text);
+      ASSERT_NE(label, nullptr);
+      ClickAt(label);
+    });
+  }
   for (const auto& [name, close] : closers) {
     Command(app, MenuId::kAbout);
     ASSERT_EQ(AboutBoxes(), 1) << name;

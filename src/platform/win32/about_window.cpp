@@ -11,7 +11,9 @@ namespace {
 
 constexpr DWORD kAboutStyle = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;  // no system menu
 constexpr DWORD kAboutExStyle = WS_EX_APPWINDOW;
-constexpr int kFirstLabelId = 1;
+// Label ids start clear of IDOK (1) and IDCANCEL (2): a label with one of those ids would pass
+// for OK, or have its click swallowed as the Esc that the box ignores.
+constexpr int kFirstLabelId = 100;
 
 void RegisterAboutClass(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXW about_class{};
