@@ -1,0 +1,556 @@
+#!/usr/bin/env python3
+"""Whole-process measurements of Quorvel beside its peers, on a display that tools/bench starts.
+
+Each subject is started by this script, measured from outside (/proc, callgrind, the X server) and
+ended by its own process id. Run through tools/bench, which provides DISPLAY (and WINEPREFIX for
+the Windows figures); `bench/measure.py --help` lists the knobs.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+MIB = 1024 * 1024
+
+
+def log(text):
+    print(f"measure: {text}", file=sys.stderr, flush=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# The X server: waiting for a subject's window to be mapped.
+
+
+class XEventWatch:
+    """An X connection that wakes on every window creation and map on the display, so the moment a
+    subject's window becomes viewable is seen within the latency of one event, not of a poll."""
+
+    class _Any(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("pad", ctypes.c_long * 24)]
+
+    class _Attributes(ctypes.Structure):
+        # XWindowAttributes up to map_state; the rest is padding.
+        _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                    ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                    ("root", ctypes.c_ulong), ("c_class", ctypes.c_int),
+                    ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                    ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                    ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                    ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                    ("map_state", ctypes.c_int), ("pad", ctypes.c_long * 16)]
+
+    CREATE_NOTIFY = 16
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+    STRUCTURE_NOTIFY_MASK = 1 << 17
+    IS_VIEWABLE = 2
+
+    def __init__(self):
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x = x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        # NOTE: windows come and go while we look at them; Xlib's default error handler would end
+        # this script on the first BadWindow, so errors are ignored (the window is simply gone).
+        self._handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._handler = self._handler_type(lambda d, e: 0)
+        x.XSetErrorHandler(self._handler)
+        self.display = x.XOpenDisplay(None)
+        if not self.display:
+            raise SystemExit("measure: cannot open the X display")
+        self.root = x.XDefaultRootWindow(self.display)
+        self.net_wm_pid = x.XInternAtom(self.display, b"_NET_WM_PID", 0)
+        x.XSelectInput(self.display, self.root, self.SUBSTRUCTURE_NOTIFY_MASK)
+        x.XSync(self.display, 0)
+
+    def _children(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        if not self.x.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(children), ctypes.byref(count)):
+            return []
+        result = [children[i] for i in range(count.value)]
+        if children:
+            self.x.XFree(children)
+        return result
+
+    def _title(self, window):
+        name = ctypes.c_char_p()
+        if self.x.XFetchName(self.display, window, ctypes.byref(name)) and name.value is not None:
+            text = name.value.decode("utf-8", "replace")
+            self.x.XFree(name)
+            return text
+        return None
+
+    def _pid(self, window):
+        """The window's _NET_WM_PID, or None where the program does not set it (conky)."""
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        items, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self.x.XGetWindowProperty(self.display, window, self.net_wm_pid, 0, 1, 0, 0,
+                                     ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(items),
+                                     ctypes.byref(after), ctypes.byref(data)) != 0:
+            return None
+        pid = None
+        if data.value and items.value == 1 and fmt.value == 32:
+            pid = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]
+        if data.value:
+            self.x.XFree(data)
+        return pid
+
+    def _viewable(self, window):
+        attributes = self._Attributes()
+        if not self.x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)):
+            return False
+        return attributes.map_state == self.IS_VIEWABLE
+
+    def _find(self, title, pid, parent=None, depth=3):
+        # Top-level windows, and clients inside the window manager's frame and container.
+        for window in self._children(self.root if parent is None else parent):
+            if self._title(window) == title and self._viewable(window) and \
+                    self._pid(window) in (None, pid):
+                return window
+            if depth > 1:
+                found = self._find(title, pid, window, depth - 1)
+                if found is not None:
+                    return found
+        return None
+
+    def _watch_new_windows(self):
+        while self.x.XPending(self.display):
+            event = self._Any()
+            self.x.XNextEvent(self.display, ctypes.byref(event))
+            if event.type == self.CREATE_NOTIFY:
+                # XCreateWindowEvent: serial, send_event, display, parent, window.
+                created = ctypes.cast(ctypes.byref(event), ctypes.POINTER(ctypes.c_ulong))[5]
+                self.x.XSelectInput(self.display, created,
+                                    self.SUBSTRUCTURE_NOTIFY_MASK | self.STRUCTURE_NOTIFY_MASK)
+        self.x.XFlush(self.display)
+
+    def wait_mapped(self, title, pid, timeout):
+        """Seconds until a window of that title is viewable, or None on timeout."""
+        fd = self.x.XConnectionNumber(self.display)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self._watch_new_windows()
+            if self._find(title, pid) is not None:
+                return time.monotonic()
+            select.select([fd], [], [], 0.05)
+        return None
+
+    def drain(self):
+        self._watch_new_windows()
+
+
+# ---------------------------------------------------------------------------------------------
+# /proc: wake-ups, CPU time and memory of one process, all of its threads.
+
+
+def thread_counters(pid):
+    """{tid: (name, voluntary switches, ns on CPU)} of every thread of the process."""
+    result = {}
+    base = f"/proc/{pid}/task"
+    for tid in os.listdir(base):
+        try:
+            with open(f"{base}/{tid}/status") as status:
+                fields = dict(line.split(":", 1) for line in status if ":" in line)
+            with open(f"{base}/{tid}/schedstat") as schedstat:
+                on_cpu = int(schedstat.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            continue  # the thread ended between listing and reading
+        result[int(tid)] = (fields["Name"].strip(), int(fields["voluntary_ctxt_switches"]), on_cpu)
+    return result
+
+
+def memory(pid):
+    """Bytes of smaps_rollup: Rss, Pss, Private_Clean + Private_Dirty, and Private_Dirty alone."""
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            parts = line.split()
+            if len(parts) >= 3 and parts[0].endswith(":"):
+                fields[parts[0][:-1]] = int(parts[1]) * 1024
+    return (fields["Rss"], fields["Pss"], fields["Private_Clean"] + fields["Private_Dirty"],
+            fields["Private_Dirty"])
+
+
+def idle_deltas(before, after):
+    """Per-thread (name, voluntary switches, ns) between two samples; threads in both only."""
+    return {tid: (after[tid][0], after[tid][1] - before[tid][1], after[tid][2] - before[tid][2])
+            for tid in after if tid in before}
+
+
+# ---------------------------------------------------------------------------------------------
+# Subjects and their processes.
+
+
+class Subject:
+    def __init__(self, name, argv, title, private_config=False):
+        self.name, self.argv, self.title, self.private_config = name, argv, title, private_config
+        self.runs = []  # one dict of figures per run
+        self.threads = {}  # per-thread wake-ups of the last idle window
+
+
+class Started:
+    """A process this script started, ended by its id and nothing else."""
+
+    def __init__(self, subject, argv, work):
+        env = dict(os.environ)
+        self.config = None
+        if subject.private_config:
+            self.config = tempfile.mkdtemp(prefix="config.", dir=work)
+            env["XDG_CONFIG_HOME"] = self.config
+        self.log = open(os.path.join(work, f"{subject.name}.{time.monotonic_ns()}.log"), "w")
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(argv, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+        self.pid = self.process.pid
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+def start_all(subjects, work, watch, wrap=(), timeout=60):
+    """Starts each subject in turn, each once the previous one's window is up; returns them."""
+    started = []
+    for subject in subjects:
+        watch.drain()
+        process = Started(subject, list(wrap) + subject.argv, work)
+        mapped = watch.wait_mapped(subject.title, process.pid, timeout)
+        if mapped is None:
+            for other in started + [process]:
+                other.stop()
+            raise SystemExit(f"measure: {subject.name}: no window '{subject.title}' within "
+                             f"{timeout} s (log in {process.log.name})")
+        process.map_seconds = mapped - process.started
+        started.append(process)
+    return started
+
+
+def stop_all(started):
+    for process in started:
+        process.stop()
+
+
+# ---------------------------------------------------------------------------------------------
+# Phases of one run.
+
+
+def measure_native(subjects, work, watch, settle, window):
+    started = start_all(subjects, work, watch)
+    try:
+        time.sleep(settle)
+        before = {p.pid: thread_counters(p.pid) for p in started}
+        t0 = time.monotonic()
+        time.sleep(window)
+        after = {p.pid: thread_counters(p.pid) for p in started}
+        elapsed = time.monotonic() - t0
+        for subject, process in zip(subjects, started):
+            deltas = idle_deltas(before[process.pid], after[process.pid])
+            rss, pss, private, dirty = memory(process.pid)
+            subject.runs.append({
+                "map_ms": process.map_seconds * 1000,
+                "wakeups": sum(d[1] for d in deltas.values()) / elapsed,
+                "cpu_ms_min": sum(d[2] for d in deltas.values()) / 1e6 * 60 / elapsed,
+                "rss": rss,
+                "private": private,
+                "pss": pss,
+                "dirty": dirty,
+            })
+            subject.threads = {}
+            for name, switches, _ in deltas.values():
+                subject.threads[name] = subject.threads.get(name, 0) + switches / elapsed
+    finally:
+        stop_all(started)
+
+
+def callgrind_summary(path):
+    """(instructions, calls of Timer1_Timer) in one callgrind dump."""
+    total, ticks, pending = 0, 0, False
+    with open(path, errors="replace") as dump:
+        for line in dump:
+            if line.startswith("summary:"):
+                total = int(line.split()[1])
+            elif line.startswith("cfn="):
+                pending = "Timer1_Timer" in line
+            elif pending and line.startswith("calls="):
+                ticks += int(line[6:].split()[0])
+                pending = False
+    return total, ticks
+
+
+def measure_callgrind(subjects, work, watch, settle, window, run):
+    out = os.path.join(work, f"callgrind.{run}")
+    os.makedirs(out, exist_ok=True)
+    started = []
+    try:
+        for subject in subjects:
+            wrap = ["valgrind", "--tool=callgrind", "--compress-strings=no", "--compress-pos=no",
+                    f"--callgrind-out-file={out}/{subject.name}.%p"]
+            started += start_all([subject], work, watch, wrap=wrap, timeout=180)
+        time.sleep(settle)
+        zeroed = {}
+        for process in started:
+            subprocess.run(["callgrind_control", "-z", str(process.pid)], check=True,
+                           stdout=subprocess.DEVNULL)
+            zeroed[process.pid] = time.monotonic()
+        time.sleep(window)
+        for subject, process in zip(subjects, started):
+            subprocess.run(["callgrind_control", "-d", str(process.pid)], check=True,
+                           stdout=subprocess.DEVNULL)
+            elapsed = time.monotonic() - zeroed[process.pid]
+            dumps = sorted(f for f in os.listdir(out)
+                           if f.startswith(f"{subject.name}.{process.pid}.") and
+                           not f.endswith(".0"))
+            path = os.path.join(out, dumps[-1])
+            instructions, ticks = callgrind_summary(path)
+            subject.runs[-1]["ir_tick"] = instructions / elapsed
+            subject.runs[-1]["ticks"] = ticks
+            subject.runs[-1]["dump"] = path
+    finally:
+        stop_all(started)
+
+
+# ---------------------------------------------------------------------------------------------
+# Wine: the Windows executable's idle wake-ups beside a bare Win32 window with a timer.
+
+
+def wine_processes():
+    """Pids of every process of this script's Wine prefix (wineserver and its services too)."""
+    prefix = os.environ.get("WINEPREFIX", "").encode()
+    result = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if b"WINEPREFIX=" + prefix + b"\0" in environ.read():
+                    result.append(int(entry))
+        except (FileNotFoundError, PermissionError, ProcessLookupError):
+            continue
+    return result
+
+
+def wine_counters(pids):
+    total = {}
+    for pid in pids:
+        try:
+            total[pid] = thread_counters(pid)
+        except FileNotFoundError:
+            continue
+    return total
+
+
+def measure_wine(name, exe, title, work, watch, settle, window):
+    subject = Subject(name, ["wine", exe], title)
+    process = start_all([subject], work, watch, timeout=120)[0]
+    try:
+        time.sleep(settle)
+        # The exe's own process: wine execs the loader in place, so the pid is the program's.
+        own = thread_counters(process.pid)
+        everyone = wine_counters(wine_processes())
+        t0 = time.monotonic()
+        time.sleep(window)
+        elapsed = time.monotonic() - t0
+        own_deltas = idle_deltas(own, thread_counters(process.pid))
+        after = wine_counters(wine_processes())
+        prefix_switches = sum(d[1] for pid in after if pid in everyone
+                              for d in idle_deltas(everyone[pid], after[pid]).values())
+        return {
+            "wakeups": sum(d[1] for d in own_deltas.values()) / elapsed,
+            "cpu_ms_min": sum(d[2] for d in own_deltas.values()) / 1e6 * 60 / elapsed,
+            "prefix_wakeups": prefix_switches / elapsed,
+        }
+    finally:
+        process.stop()
+
+
+def stripped_size(exe, work):
+    copy = os.path.join(work, "stripped-" + os.path.basename(exe))
+    subprocess.run(["i686-w64-mingw32-strip", "-o", copy, exe], check=True)
+    return os.path.getsize(copy)
+
+
+# ---------------------------------------------------------------------------------------------
+# The table.
+
+
+def median(subject, key):
+    values = [run[key] for run in subject.runs if key in run]
+    return statistics.median(values) if values else None
+
+
+def ratio(value, peer):
+    return f"{value / peer:.2f}" if value is not None and peer else "-"
+
+
+def print_table(subjects, peer_name, runs):
+    peer = next((s for s in subjects if s.name == peer_name), None)
+    columns = [("ir_tick", "instructions per tick", "{:,.0f}"),
+               ("wakeups", "wake-ups per second", "{:.2f}"),
+               ("cpu_ms_min", "CPU ms per minute idle", "{:.1f}"),
+               ("private", "private (MiB)", "{:.2f}"),
+               ("map_ms", "start to first mapped window (ms)", "{:.1f}")]
+    print(f"\nMedians of {runs} runs; in brackets the ratio to {peer_name}.\n")
+    print("| subject | " + " | ".join(c[1] for c in columns[:3]) + " | RSS / " + columns[3][1] +
+          " | " + columns[4][1] + " |")
+    print("|---" * (len(columns) + 1) + "|")
+    for subject in subjects:
+        cells = []
+        for key, _, fmt in columns:
+            value = median(subject, key)
+            scale = MIB if key == "private" else 1
+            text = "-" if value is None else fmt.format(value / scale)
+            if key == "private":
+                rss = median(subject, "rss")
+                text = ("-" if rss is None else f"{rss / MIB:.1f}") + " / " + text
+            if peer is not None and subject is not peer:
+                text += f" ({ratio(value, median(peer, key))})"
+            cells.append(text)
+        print(f"| {subject.name} | " + " | ".join(cells) + " |")
+    print()
+    for subject in subjects:
+        per_thread = ", ".join(f"{name} {rate:.2f}" for name, rate in
+                               sorted(subject.threads.items(), key=lambda item: -item[1]))
+        ticks = [run.get("ticks") for run in subject.runs if run.get("ticks")]
+        extra = f"; Timer1_Timer calls per callgrind window: {ticks}" if ticks else ""
+        pss, dirty = median(subject, "pss"), median(subject, "dirty")
+        print(f"- {subject.name}: wake-ups per second by thread: {per_thread}; "
+              f"PSS {pss / MIB:.2f} MiB, Private_Dirty {dirty / MIB:.2f} MiB{extra}")
+
+
+def top_functions(path, count):
+    result = subprocess.run(["callgrind_annotate", "--inclusive=no", "--threshold=100", path],
+                            capture_output=True, text=True)
+    # The frames still on the stack when the counters were dumped (main, the event loop) come out
+    # with nearly the whole cost; they say nothing about where it goes and are left out.
+    lines = [l for l in result.stdout.splitlines()
+             if re.match(r"^\s*[\d,]+ \(\s*\d", l) and float(l.split("(")[1].split("%")[0]) < 90]
+    return lines[:count]
+
+
+# ---------------------------------------------------------------------------------------------
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--quorvel", default=os.path.join(ROOT, "build/linux/quorvel"))
+    parser.add_argument("--peers", default=os.path.join(ROOT, "build/bench/bench"),
+                        help="folder holding quorvel_xlib_floor and quorvel_plain_qt")
+    parser.add_argument("--variant", action="append", default=[], metavar="NAME=PATH",
+                        help="another Quorvel build to measure beside the first")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--settle", type=float, default=5, help="seconds before a window")
+    parser.add_argument("--idle", type=float, default=30, help="seconds of the idle window")
+    parser.add_argument("--callgrind", type=float, default=30,
+                        help="seconds between zeroing and dumping callgrind's counters")
+    parser.add_argument("--top", type=int, default=25, help="callgrind functions to list")
+    parser.add_argument("--wine-exe", default=os.path.join(ROOT, "build/win32/Quorvel.exe"))
+    parser.add_argument("--wine-bare", help="the bare Win32 timer window (.exe)")
+    parser.add_argument("--keep", action="store_true", help="keep the callgrind dumps and logs")
+    args = parser.parse_args()
+
+    if "DISPLAY" not in os.environ:
+        raise SystemExit("measure: no DISPLAY; run through tools/bench")
+    work = tempfile.mkdtemp(prefix="quorvel-bench.")
+    subjects = []
+    if os.access(args.quorvel, os.X_OK):
+        subjects.append(Subject("quorvel", [args.quorvel], "Quorvel", private_config=True))
+    else:
+        log(f"{args.quorvel} is not built; measuring the peers only")
+    for variant in args.variant:
+        name, path = variant.split("=", 1)
+        subjects.append(Subject(name, [path], "Quorvel", private_config=True))
+    subjects.append(Subject("conky", ["conky", "-c", os.path.join(HERE, "conky.conf")],
+                            "conky-uptime"))
+    subjects.append(Subject("plain-qt", [os.path.join(args.peers, "quorvel_plain_qt")],
+                            "plain-qt", private_config=True))
+    subjects.append(Subject("xlib-floor", [os.path.join(args.peers, "quorvel_xlib_floor")],
+                            "xlib-floor"))
+
+    watch = XEventWatch()
+    # One unmeasured start of each, so the first run does not pay for a cold page cache alone.
+    stop_all(start_all(subjects, work, watch))
+    for run in range(1, args.runs + 1):
+        log(f"run {run} of {args.runs}: native")
+        measure_native(subjects, work, watch, args.settle, args.idle)
+        log(f"run {run} of {args.runs}: callgrind")
+        measure_callgrind(subjects, work, watch, args.settle * 2, args.callgrind, run)
+
+    print_table(subjects, "conky", args.runs)
+    for subject in subjects:
+        dumps = [run["dump"] for run in subject.runs if "dump" in run]
+        if dumps and subject.name not in ("conky", "xlib-floor"):
+            print(f"\nTop functions of {subject.name} by own instructions over "
+                  f"{args.callgrind:.0f} s (callgrind, run 1):")
+            for line in top_functions(dumps[0], args.top):
+                print("    " + line.strip())
+
+    if args.wine_bare and os.environ.get("WINEPREFIX"):
+        rows = []
+        for name, exe, title in (("Quorvel.exe", args.wine_exe, "Quorvel"),
+                                 ("bare Win32 timer window", args.wine_bare, "bare-timer")):
+            if not os.path.exists(exe):
+                log(f"{exe} is not built; skipped")
+                continue
+            runs = [measure_wine(name, exe, title, work, watch, args.settle, args.idle)
+                    for _ in range(args.runs)]
+            rows.append((name, exe, runs))
+        print(f"\nUnder Wine (medians of {args.runs} runs):\n")
+        print("| program | stripped size (bytes) | wake-ups per second, its process | "
+              "CPU ms per minute | wake-ups per second, whole Wine prefix |")
+        print("|---|---|---|---|---|")
+        for name, exe, runs in rows:
+            med = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
+            print(f"| {name} | {stripped_size(exe, work):,} | {med['wakeups']:.2f} | "
+                  f"{med['cpu_ms_min']:.1f} | {med['prefix_wakeups']:.2f} |")
+
+    if args.keep:
+        log(f"dumps and logs kept in {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
