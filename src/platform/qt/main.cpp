@@ -1,6 +1,7 @@
 // Quorvel's start on the Linux desktop: the Qt application, the settings file, frmQuorvel.
 #include <QApplication>
 #include <QSessionManager>
+#include <cstdlib>
 
 #include "platform/qt/ini_store.h"
 #include "platform/qt/qt_app.h"
@@ -9,6 +10,10 @@
 
 int main(int argc, char** argv) {
   quorvel::qt::PreferX11();
+  // NOTE: through MIT-SHM each repaint's flush brings an event back from the X server, which
+  // wakes Qt's X reader thread and then the main thread: two extra wake-ups at every tick.
+  // The one label a tick changes is smaller than the shared-memory round trip is worth.
+  setenv("QT_XCB_NO_MITSHM", "1", 0);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));

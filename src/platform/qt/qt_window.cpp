@@ -245,6 +245,9 @@ void QtWindow::Close() {
 // --- labels and frmQuorvel's surface ---
 
 void QtLabel::SetCaption(std::string_view text) {
+  // Most ticks change one label of the eight; the others keep their text and need no new QString.
+  if (text == shown_) return;
+  shown_.assign(text);
   label_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 

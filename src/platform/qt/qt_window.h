@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <string>
 
 #include "mainwindow/frm_quorvel.h"
 #include "platform/platform.h"
@@ -72,11 +73,12 @@ class QtWindow : public Window {
 
 class QtLabel : public Label {
  public:
-  explicit QtLabel(QLabel* label) : label_(label) {}
+  explicit QtLabel(QLabel* label) : label_(label), shown_(label->text().toStdString()) {}
   void SetCaption(std::string_view text) override;
 
  private:
   QLabel* label_;
+  std::string shown_;  // what the label shows now, so an unchanged text costs no conversion
 };
 
 // Frame1: the border around the labels. It has no handler, so a press on its own surface ends here.
