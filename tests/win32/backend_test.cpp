@@ -310,10 +310,11 @@ TEST(MainWindowTray, MinimiseHidesAndTheTrayDoubleClickRestoresInPlace) {
   RECT after{};
   GetWindowRect(main, &after);
   EXPECT_EQ(after.left, before.left);
-  // NOTE: icewm places a window that is mapped again by its frame, which can move it down by up
-  // to one caption height under Wine; on Windows it comes back exactly.
-  EXPECT_LE(after.top - before.top, GetSystemMetrics(SM_CYCAPTION));
-  EXPECT_GE(after.top, before.top);
+  EXPECT_EQ(after.top, before.top);
+  // Shown again, it is still owned by the invisible window that keeps it off the taskbar.
+  const HWND owner = GetWindow(main, GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_FALSE(IsWindowVisible(owner));
 }
 
 TEST(MainWindowTray, StartsHiddenWhenStoredSoAndRestoresToTheStoredPlace) {
@@ -338,9 +339,7 @@ TEST(MainWindowTray, StartsHiddenWhenStoredSoAndRestoresToTheStoredPlace) {
   ASSERT_TRUE(IsWindowVisible(window.hwnd()));
   RECT shown{};
   GetWindowRect(window.hwnd(), &shown);
-  // 1500 twips at 96 dpi; icewm may push a remapped window down by a caption (see above).
-  EXPECT_GE(shown.top, 100);
-  EXPECT_LE(shown.top, 100 + GetSystemMetrics(SM_CYCAPTION));
+  EXPECT_EQ(shown.top, 100);  // 1500 twips at 96 dpi
   EXPECT_EQ(shown.left, designed.left);
   EXPECT_TRUE(Topmost(window.hwnd()));
 }

@@ -97,6 +97,12 @@ void RegisterClasses(HINSTANCE instance, HICON big_icon, HICON small_icon) {
   }
 }
 
+// True when the program runs under Wine rather than on Windows itself.
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 HICON LoadIconSized(HINSTANCE instance, int id, int metric) {
   const int size = GetSystemMetrics(metric);
   return static_cast<HICON>(
@@ -131,9 +137,14 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   // caption with the minimise button, which WS_EX_TOOLWINDOW would take away.
   owner_ = CreateWindowExW(0, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
                            nullptr);
+  // NOTE: Wine maps an owned window as an X transient, and icewm reports a transient one title
+  // bar lower than it places it, so Wine's idea of the window drifts from the screen and clicks
+  // on the labels land on nothing. Under Wine the window is owned only once it is on screen.
+  own_after_map_ = RunningUnderWine();
   const std::wstring caption = Widen(kQuorvelWindow.caption);
   hwnd_ = CreateWindowExW(kMainExStyle, kMainClass, caption.c_str(), kMainStyle, CW_USEDEFAULT,
-                          CW_USEDEFAULT, 0, 0, owner_, nullptr, instance, nullptr);
+                          CW_USEDEFAULT, 0, 0, own_after_map_ ? nullptr : owner_, nullptr, instance,
+                          nullptr);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
   if (big_icon_ != nullptr)
@@ -319,6 +330,25 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       form_->Form_Resize();
       return 0;
+    case WM_SHOWWINDOW:
+      // Shown by a ShowWindow call (not along with an owner): mapped unowned, see the constructor.
+      if (own_after_map_ && wparam != FALSE && lparam == 0) {
+        SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, 0);
+      }
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      // WM_SIZE and WM_MOVE come from the default handling; the owner is handed back after it.
+      const LRESULT result = DefWindowProcW(hwnd_, message, wparam, lparam);
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
+      if (own_after_map_ && (pos->flags & SWP_SHOWWINDOW) != 0) {
+        SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner_));
+        // NOTE: Wine tells the window manager of the new owner (no taskbar button) only when the
+        // frame is said to have changed.
+        SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      }
+      return result;
+    }
     case WM_CTLCOLORSTATIC: {
       const auto control = reinterpret_cast<HWND>(lparam);
       for (std::size_t i = 0; i < kLabelCount; ++i) {

@@ -60,7 +60,8 @@ class MainWindow {
 
   HINSTANCE instance_;
   MainWindowServices services_;
-  HWND owner_ = nullptr;  // never shown: owning the window keeps it off the taskbar
+  HWND owner_ = nullptr;        // never shown: owning the window keeps it off the taskbar
+  bool own_after_map_ = false;  // the owner is attached each time the window is on screen
   HWND hwnd_ = nullptr;
   HWND frame_ = nullptr;
   std::array<HWND, kLabelCount> label_hwnds_{};
