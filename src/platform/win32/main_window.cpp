@@ -27,7 +27,6 @@ class Win32PopupMenu : public PopupMenu {
 
 namespace {
 
-constexpr wchar_t kMainClass[] = L"QuorvelMain";
 constexpr wchar_t kOwnerClass[] = L"QuorvelOwner";
 constexpr UINT_PTR kTrayRetryTimer = 2;
 constexpr UINT kTrayRetryMs = 2000;
@@ -75,7 +74,7 @@ float YTwips(LPARAM lparam, int dpi) {
 void RegisterClasses(HINSTANCE instance, HICON big_icon, HICON small_icon) {
   WNDCLASSEXW main_class{};
   main_class.cbSize = sizeof(main_class);
-  if (!GetClassInfoExW(instance, kMainClass, &main_class)) {
+  if (!GetClassInfoExW(instance, MainWindow::ClassName(), &main_class)) {
     main_class.cbSize = sizeof(main_class);
     main_class.lpfnWndProc = DefWindowProcW;  // replaced per window at creation
     main_class.hInstance = instance;
@@ -83,7 +82,7 @@ void RegisterClasses(HINSTANCE instance, HICON big_icon, HICON small_icon) {
     main_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     main_class.hIcon = big_icon;
     main_class.hIconSm = small_icon;
-    main_class.lpszClassName = kMainClass;
+    main_class.lpszClassName = MainWindow::ClassName();
     RegisterClassExW(&main_class);
   }
   WNDCLASSEXW owner_class{};
@@ -142,9 +141,9 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   // on the labels land on nothing. Under Wine the window is owned only once it is on screen.
   own_after_map_ = RunningUnderWine();
   const std::wstring caption = Widen(kQuorvelWindow.caption);
-  hwnd_ = CreateWindowExW(kMainExStyle, kMainClass, caption.c_str(), kMainStyle, CW_USEDEFAULT,
-                          CW_USEDEFAULT, 0, 0, own_after_map_ ? nullptr : owner_, nullptr, instance,
-                          nullptr);
+  hwnd_ = CreateWindowExW(kMainExStyle, MainWindow::ClassName(), caption.c_str(), kMainStyle,
+                          CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, own_after_map_ ? nullptr : owner_,
+                          nullptr, instance, nullptr);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
   if (big_icon_ != nullptr)

@@ -37,6 +37,9 @@ class MainWindow {
   // Form_Load, then the window shown unless it starts in the tray.
   void Start();
 
+  // The window class of frmQuorvel, for other programs to find the window by.
+  static const wchar_t* ClassName() { return L"QuorvelMain"; }
+
   FrmQuorvel& form() { return *form_; }
   HWND hwnd() const { return hwnd_; }
   HWND frame() const { return frame_; }

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# One end-to-end case: Quorvel.exe started once under Wine with its own registry state, looked at
+# from outside by the probe (and by xdotool for a real click), its stored settings read back.
+# Usage: run_case.sh QUORVEL_EXE PROBE_EXE CASE
+set -euo pipefail
+if [ -n "${QUORVEL_WINE_DISPLAY:-}" ]; then export DISPLAY=$QUORVEL_WINE_DISPLAY; fi
+export WINEDEBUG=${WINEDEBUG:--all}
+exe=$1 probe=$2 case=$3
+key='HKCU\Software\Quorvel'
+
+pid=
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+fail() { echo "FAILED: $*"; exit 1; }
+seed() { wine reg add "$key\\$1" /v "$2" /t "${4:-REG_SZ}" /d "$3" /f >/dev/null 2>&1 || fail "seeding $1 $2"; }
+# The text stored under WindowPos or Options, or nothing when absent.
+stored() {
+  wine reg query "$key\\$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    awk -v name="$2" 'tolower($1) == tolower(name) && $2 == "REG_SZ" { print $3 }'
+}
+expect_stored() {
+  local got
+  got=$(stored "$1" "$2")
+  echo "$1 $2: '$got'"
+  [ "$got" = "$3" ] || fail "$1 $2 is '$got', expected '$3'"
+}
+probe() { timeout 60 wine "$probe" "$@"; }
+start() {
+  wine "$exe" >/dev/null 2>&1 &
+  pid=$!
+}
+# Waits, bounded, for the program to end by itself after the shutdown sequence.
+ended() {
+  local i
+  for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; pid=; return 0; }; sleep 0.1; done
+  fail "Quorvel.exe still running after its shutdown"
+}
+
+wine reg delete "$key" /f >/dev/null 2>&1 || true
+
+case $case in
+  first_run_exit)
+    # Shown at the designed place with the running time; Exit keeps "no", then its place.
+    start
+    out=$(probe shown readout not-topmost tray place designed designed print-place command quit gone) ||
+      { echo "$out"; fail "probe"; }
+    echo "$out"
+    ended
+    read -r top left < <(echo "$out" | tr -d '\r' | awk '$1 == "place" { print $2, $3 }')
+    expect_stored WindowPos Mini no
+    expect_stored WindowPos Top "$top"
+    expect_stored WindowPos Left "$left"
+    ;;
+  hidden_exit)
+    # Minimised to the tray and then closed: only "Mini" changes; the earlier place stays.
+    seed WindowPos Top 1500
+    seed WindowPos Left 3000
+    start
+    probe shown place 1500 3000 minimise tray close gone || fail "probe"
+    ended
+    expect_stored WindowPos Mini yes
+    expect_stored WindowPos Top 1500
+    expect_stored WindowPos Left 3000
+    ;;
+  starts_hidden)
+    seed WindowPos Mini yes
+    start
+    probe starts-hidden readout command quit gone || fail "probe"
+    ended
+    expect_stored WindowPos Mini yes
+    ;;
+  starts_topmost)
+    # Topmost with the check mark: choosing Always On Top then turns it off and stores "no".
+    seed Options top yes
+    start
+    probe shown topmost command alwaystop || fail "probe"
+    sleep 0.5
+    probe not-topmost close gone || fail "probe"
+    ended
+    expect_stored Options top no
+    ;;
+  top_45000_left_number)
+    seed WindowPos Top 45000
+    seed WindowPos Left 1234
+    start
+    probe shown place designed 1234 close gone || fail "probe"
+    ended
+    ;;
+  left_not_a_number)
+    seed WindowPos Top 2000
+    seed WindowPos Left "12ab"
+    start
+    probe shown readout place 2000 designed close gone || fail "probe"
+    ended
+    ;;
+  wrong_type_reads_absent)
+    # REG_DWORD values are not texts: each reads as absent, so the first-run start follows.
+    seed WindowPos Mini 1 REG_DWORD
+    seed WindowPos Top 3000 REG_DWORD
+    seed Options top 1 REG_DWORD
+    start
+    probe shown not-topmost place designed designed close gone || fail "probe"
+    ended
+    expect_stored WindowPos Mini no
+    ;;
+  real_right_click_on_a_label)
+    # A real pointer press through the X server opens the menu; the window has no taskbar entry.
+    start
+    probe shown || fail "probe"
+    xid=
+    for i in $(seq 50); do
+      xid=$(xdotool search --name '^Quorvel$' 2>/dev/null | head -1) && [ -n "$xid" ] && break
+      sleep 0.1
+    done
+    [ -n "$xid" ] || fail "the window on the X server"
+    xprop -id "$xid" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "no taskbar entry"
+    eval "$(xdotool getwindowgeometry --shell "$xid")"
+    # The middle of the hours1 label: 1440..2055 twips across, 120..375 down, at 96 dpi.
+    xdotool mousemove $((X + 117)) $((Y + 16)) sleep 0.2 click 3
+    probe menu-open || fail "probe"
+    xdotool key Escape
+    probe close gone || fail "probe"
+    ended
+    ;;
+  *) fail "unknown case $case" ;;
+esac
+echo "passed: $case"
