@@ -3,6 +3,7 @@
 #include "platform/win32/about_window.h"
 
 #include "platform/win32/dpi.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
 
 namespace quorvel {
@@ -24,6 +25,8 @@ void RegisterAboutClass(HINSTANCE instance, WNDPROC procedure) {
   about_class.hInstance = instance;
   about_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   about_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  // The box's taskbar button shows the program's own icon rather than the system's default one.
+  about_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(QUORVEL_IDI_APP));
   about_class.lpszClassName = AboutWindow::ClassName();
   RegisterClassExW(&about_class);
 }
