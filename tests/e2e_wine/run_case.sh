@@ -113,13 +113,18 @@ case $case in
     # A real pointer press through the X server opens the menu; the window has no taskbar entry.
     start
     probe shown || fail "probe"
-    xid=
+    # The window manager learns of the state a moment after the window is mapped.
+    xid= skip=
     for i in $(seq 50); do
-      xid=$(xdotool search --name '^Quorvel$' 2>/dev/null | head -1) && [ -n "$xid" ] && break
+      xid=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1) || true
+      if [ -n "$xid" ] && xprop -id "$xid" _NET_WM_STATE 2>/dev/null | grep -q SKIP_TASKBAR; then
+        skip=yes
+        break
+      fi
       sleep 0.1
     done
     [ -n "$xid" ] || fail "the window on the X server"
-    xprop -id "$xid" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "no taskbar entry"
+    [ -n "$skip" ] || fail "no taskbar entry"
     eval "$(xdotool getwindowgeometry --shell "$xid")"
     # The middle of the hours1 label: 1440..2055 twips across, 120..375 down, at 96 dpi.
     xdotool mousemove $((X + 117)) $((Y + 16)) sleep 0.2 click 3
