@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace quorvel::x11 {
@@ -19,14 +20,36 @@ xcb_connection_t* Connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
+// An atom's number never changes while the X server runs, so each name is asked for once per
+// connection; before the first map that saves a round trip to the server for every state written.
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  struct Known {
+    std::string_view name;
+    xcb_atom_t atom;
+  };
+  static xcb_connection_t* known_for = nullptr;
+  static std::vector<Known> known;
+  if (known_for != c) {
+    known.clear();
+    known_for = c;
+  }
+  for (const Known& k : known) {
+    if (k.name == name) return k.atom;
+  }
   const auto length = static_cast<std::uint16_t>(std::strlen(name));
   xcb_intern_atom_reply_t* reply =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr);
   if (!reply) return XCB_ATOM_NONE;
   const xcb_atom_t atom = reply->atom;
   std::free(reply);
+  if (atom != XCB_ATOM_NONE) known.push_back({name, atom});
   return atom;
+}
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
@@ -88,12 +111,15 @@ bool ReadFrameExtents(std::uintptr_t window_id, FrameExtents& extents) {
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&event));
   xcb_flush(c);
-  // A window manager answers at once or not at all; a quarter of a second bounds the wait.
-  for (int attempt = 0; attempt < 25; ++attempt) {
-    const timespec pause{0, 10'000'000};
+  // A window manager answers at once or not at all; a quarter of a second bounds the wait. It
+  // answers within a millisecond or two, so the property is looked for every half millisecond:
+  // a stored place then costs the start about that, not a long sleep.
+  const std::int64_t deadline = MonotonicNanoseconds() + 250'000'000;
+  do {
+    const timespec pause{0, 500'000};
     nanosleep(&pause, nullptr);
     if (GetExtents(c, window, atom, extents)) return true;
-  }
+  } while (MonotonicNanoseconds() < deadline);
   return false;
 }
 
