@@ -26,7 +26,7 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process)
       widget_(MakeWidget(twips_)),
       window_(widget_.get(), twips_, !kQuorvelWindow.taskbar_button, false),
       labels_(MakeLabels(*widget_)),
-      tray_(TrayIconImage()),
+      tray_(TrayIconImage(), false),
       screen_(twips_),
       factory_(twips_),
       form_(QuorvelParts{
@@ -54,6 +54,9 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process)
 void QtQuorvel::Start() {
   timer_.start();
   form_.Start();
+  // Docking the icon in the notification area takes several round trips to the X server; with
+  // the window's map asked for first, the window manager maps the window meanwhile.
+  tray_.Show();
 }
 
 void QtQuorvel::SystemClose() {

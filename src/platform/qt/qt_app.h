@@ -21,7 +21,8 @@ class QtQuorvel {
   QtQuorvel(const QtQuorvel&) = delete;
   QtQuorvel& operator=(const QtQuorvel&) = delete;
 
-  // The program's start: Timer1 running, the load handler, the window shown unless hidden.
+  // The program's start: Timer1 running, the load handler, the window shown unless hidden, then
+  // the tray icon.
   void Start();
   // The system closes the window (session end, a signal): the same as its close box.
   void SystemClose();

@@ -3,9 +3,13 @@
 
 namespace quorvel::qt {
 
-QtTrayIcon::QtTrayIcon(const QIcon& icon) : icon_(icon) {
+QtTrayIcon::QtTrayIcon(const QIcon& icon, bool show_now) : icon_(icon) {
   icon_.setToolTip(QString::fromUtf8(tip_.data(), static_cast<qsizetype>(tip_.size())));
-  icon_.show();
+  if (show_now) icon_.show();
+}
+
+void QtTrayIcon::Show() {
+  icon_.setVisible(shown_);
 }
 
 void QtTrayIcon::Bind(FrmQuorvel* form) {
@@ -31,6 +35,7 @@ void QtTrayIcon::SetTipText(std::string_view text) {
 }
 
 void QtTrayIcon::SetIconVisible(bool visible) {
+  shown_ = visible;
   icon_.setVisible(visible);
 }
 

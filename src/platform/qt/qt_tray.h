@@ -13,8 +13,10 @@ namespace quorvel::qt {
 
 class QtTrayIcon : public TrayIcon {
  public:
-  // The icon shows from here on.
-  explicit QtTrayIcon(const QIcon& icon);
+  // The icon shows from here on, or, with show_now false, once Show() is called.
+  explicit QtTrayIcon(const QIcon& icon, bool show_now = true);
+  // Shows an icon held back at construction, unless it has been withdrawn since.
+  void Show();
   void Bind(FrmQuorvel* form);
 
   std::string TipText() const override { return tip_; }
@@ -27,6 +29,7 @@ class QtTrayIcon : public TrayIcon {
  private:
   QSystemTrayIcon icon_;
   std::string tip_{kInitialTipText};
+  bool shown_ = true;
 };
 
 }  // namespace quorvel::qt
