@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <QWidget>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace quorvel::qt {
 
@@ -97,6 +100,44 @@ void PreferX11() {
   const char* display = std::getenv("DISPLAY");
   const char* chosen = std::getenv("QT_QPA_PLATFORM");
   if (display && *display && !(chosen && *chosen)) setenv("QT_QPA_PLATFORM", "xcb", 0);
+}
+
+namespace {
+
+bool IsSocket(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// Whether libdbus could run dbus-launch: it tries its own folder first, then the PATH.
+bool DbusLaunchFound() {
+  if (access("/usr/bin/dbus-launch", X_OK) == 0) return true;
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/bin:/usr/bin";
+  std::string candidate;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    candidate.assign(folder.empty() ? std::string_view(".") : folder);
+    candidate.append("/dbus-launch");
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SkipHopelessSessionBus() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime && IsSocket(std::string(runtime).append("/bus"))) return;
+  if (DbusLaunchFound()) return;
+  // NOTE: with no address, libdbus "autolaunches": it forks this whole process to run
+  // dbus-launch, and Qt waits for that while the first widget is built (the accessibility bridge
+  // and the tray both look for the session bus). With no dbus-launch that can only fail; an
+  // address of a kind libdbus does not know fails the same way, without the fork.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
 }  // namespace quorvel::qt
