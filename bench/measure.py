@@ -219,8 +219,9 @@ def idle_deltas(before, after):
 
 
 class Subject:
-    def __init__(self, name, argv, title, private_config=False):
+    def __init__(self, name, argv, title, private_config=False, seed=None):
         self.name, self.argv, self.title, self.private_config = name, argv, title, private_config
+        self.seed = seed  # {relative path: text} written into the private config before a start
         self.runs = []  # one dict of figures per run
         self.threads = {}  # per-thread wake-ups of the last idle window
 
@@ -234,6 +235,11 @@ class Started:
         if subject.private_config:
             self.config = tempfile.mkdtemp(prefix="config.", dir=work)
             env["XDG_CONFIG_HOME"] = self.config
+            for relative, text in (subject.seed or {}).items():
+                path = os.path.join(self.config, relative)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as seeded:
+                    seeded.write(text)
         self.log = open(os.path.join(work, f"{subject.name}.{time.monotonic_ns()}.log"), "w")
         self.started = time.monotonic()
         self.process = subprocess.Popen(argv, env=env, stdout=self.log, stderr=subprocess.STDOUT,
@@ -488,20 +494,29 @@ def main():
     parser.add_argument("--top", type=int, default=25, help="callgrind functions to list")
     parser.add_argument("--wine-exe", default=os.path.join(ROOT, "build/win32/Quorvel.exe"))
     parser.add_argument("--wine-bare", help="the bare Win32 timer window (.exe)")
+    parser.add_argument("--wine-bare-tray",
+                        help="the bare window that also sets a tray tip at every tick (.exe); "
+                        "by default bare_tray.exe beside --wine-bare")
     parser.add_argument("--keep", action="store_true", help="keep the callgrind dumps and logs")
+    parser.add_argument("--stored-place", action="store_true",
+                        help="start each Quorvel with a window place stored by an earlier run, "
+                        "as every start after the first does")
     args = parser.parse_args()
 
     if "DISPLAY" not in os.environ:
         raise SystemExit("measure: no DISPLAY; run through tools/bench")
     work = tempfile.mkdtemp(prefix="quorvel-bench.")
     subjects = []
+    seed = {"Quorvel/Quorvel.ini": "[WindowPos]\nMini=no\nTop=1500\nLeft=4005\n"} \
+        if args.stored_place else None
     if os.access(args.quorvel, os.X_OK):
-        subjects.append(Subject("quorvel", [args.quorvel], "Quorvel", private_config=True))
+        subjects.append(Subject("quorvel", [args.quorvel], "Quorvel", private_config=True,
+                                seed=seed))
     else:
         log(f"{args.quorvel} is not built; measuring the peers only")
     for variant in args.variant:
         name, path = variant.split("=", 1)
-        subjects.append(Subject(name, [path], "Quorvel", private_config=True))
+        subjects.append(Subject(name, [path], "Quorvel", private_config=True, seed=seed))
     subjects.append(Subject("conky", ["conky", "-c", os.path.join(HERE, "conky.conf")],
                             "conky-uptime"))
     subjects.append(Subject("plain-qt", [os.path.join(args.peers, "quorvel_plain_qt")],
@@ -529,8 +544,11 @@ def main():
 
     if args.wine_bare and os.environ.get("WINEPREFIX"):
         rows = []
+        bare_tray = args.wine_bare_tray or os.path.join(os.path.dirname(args.wine_bare),
+                                                        "bare_tray.exe")
         for name, exe, title in (("Quorvel.exe", args.wine_exe, "Quorvel"),
-                                 ("bare Win32 timer window", args.wine_bare, "bare-timer")):
+                                 ("bare Win32 timer window", args.wine_bare, "bare-timer"),
+                                 ("bare window + tray tip each tick", bare_tray, "bare-tray")):
             if not os.path.exists(exe):
                 log(f"{exe} is not built; skipped")
                 continue
