@@ -51,7 +51,7 @@ class QtBackendTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
         << "no notification area on this display";
-    app = std::make_unique<QtQuorvel>(store, process);
+    app = std::make_unique<QtQuorvel>(store, process, clock);
     app->Start();
     ASSERT_TRUE(WaitFor([this] { return Mapped(app->widget()); }));
   }
@@ -91,6 +91,7 @@ class QtBackendTest : public ::testing::Test {
   fake::Log log;
   fake::FakeSettingsStore store{log};
   RecordingProcess process;
+  BootClock clock;
   std::unique_ptr<QtQuorvel> app;
 };
 

@@ -5,19 +5,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <array>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "fake/fake_platform.h"
-#include "platform/qt/qt_about.h"
-#include "platform/qt/qt_icons.h"
-#include "platform/qt/qt_menu.h"
-#include "platform/qt/qt_system.h"
-#include "platform/qt/qt_tray.h"
-#include "platform/qt/qt_window.h"
+#include "platform/qt/qt_app.h"
 
 namespace quorvel::qt {
 namespace {
@@ -52,63 +46,26 @@ Memory ReadMemory() {
   return memory;
 }
 
-// frmQuorvel wired to the real Qt window, labels, menu and tray icon, as the program wires it,
-// with only the clock and the settings store replaced.
+// frmQuorvel wired as the program wires it, with only the clock, the settings store and the
+// process end replaced; the soak drives the ticks itself.
 class SoakedQuorvel {
  public:
-  SoakedQuorvel()
-      : widget_(twips_),
-        window_(&widget_, twips_, true, false),
-        labels_{
-            QtLabel(widget_.label(LabelId::kOutputd)), QtLabel(widget_.label(LabelId::kDays1)),
-            QtLabel(widget_.label(LabelId::kOutputh)), QtLabel(widget_.label(LabelId::kHours1)),
-            QtLabel(widget_.label(LabelId::kOutputm)), QtLabel(widget_.label(LabelId::kMinutes1)),
-            QtLabel(widget_.label(LabelId::kOutputs)), QtLabel(widget_.label(LabelId::kSeconds1))},
-        tray_(TrayIconImage()),
-        screen_(twips_),
-        factory_(twips_),
-        store_(log_),
-        process_(log_),
-        form_(QuorvelParts{
-            .window = window_,
-            .labels = {labels_[0], labels_[1], labels_[2], labels_[3], labels_[4], labels_[5],
-                       labels_[6], labels_[7]},
-            .mnualwaystop = menu_.item(MenuId::kAlwaysTop),
-            .mnuPopUp = menu_,
-            .tray = tray_,
-            .clipboard = clipboard_,
-            .clock = clock_,
-            .screen = screen_,
-            .store = store_,
-            .locale = locale_,
-            .process = process_,
-            .factory = factory_,
-        }) {
-    widget_.Bind(&form_);
-    menu_.Bind(&form_);
-    tray_.Bind(&form_);
-  }
+  SoakedQuorvel() : store_(log_), process_(log_), app_(store_, process_, clock_) {}
 
-  FrmQuorvel& form() { return form_; }
-  QtTrayIcon& tray() { return tray_; }
-  QuorvelWidget& widget() { return widget_; }
+  void Start() {
+    app_.Start();
+    app_.timer().stop();
+  }
+  FrmQuorvel& form() { return app_.form(); }
+  QtTrayIcon& tray() { return app_.tray(); }
+  QuorvelWidget& widget() { return app_.widget(); }
 
  private:
-  Twips twips_ = Twips::OfPrimaryScreen();
-  QuorvelWidget widget_;
-  QtWindow window_;
-  std::array<QtLabel, kLabelCount> labels_;
-  QtPopupMenu menu_;
-  QtTrayIcon tray_;
-  QtClipboard clipboard_;
   SteppingClock clock_;
-  QtScreen screen_;
-  QtLocale locale_;
-  QtWindowFactory factory_;
   fake::Log log_;
   fake::FakeSettingsStore store_;
   fake::FakeProcess process_;
-  FrmQuorvel form_;
+  QtQuorvel app_;
 };
 
 // Counts the paints a widget receives, so the soak knows the ticks really reached the screen.
@@ -139,7 +96,7 @@ TEST(QtSoak, HundredThousandTicksLeaveMemoryWhereTheWarmUpLeftIt) {
   constexpr long kAllowanceKib = 512;
 
   SoakedQuorvel quorvel;
-  quorvel.form().Start();
+  quorvel.Start();
   ASSERT_TRUE(quorvel.widget().isVisible());
   PaintCounter seconds_paints;
   quorvel.widget().label(LabelId::kOutputs)->installEventFilter(&seconds_paints);

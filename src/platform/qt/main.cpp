@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
 
   quorvel::IniSettingsStore store(quorvel::IniSettingsStore::ConfigHome());
   quorvel::qt::QtProcess process;
-  quorvel::qt::QtQuorvel quorvel(store, process);
+  quorvel::qt::BootClock clock;
+  quorvel::qt::QtQuorvel quorvel(store, process, clock);
 
   // The session ending, a signal, or a quit from elsewhere all close the window, which keeps
   // the settings; once the shutdown has run, the later ones find it done.

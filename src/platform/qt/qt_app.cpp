@@ -21,7 +21,7 @@ QuorvelWidget* MakeWidget(Twips twips) {
 
 }  // namespace
 
-QtQuorvel::QtQuorvel(SettingsStore& store, Process& process)
+QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
     : twips_(Twips::OfPrimaryScreen()),
       widget_(MakeWidget(twips_)),
       window_(widget_.get(), twips_, !kQuorvelWindow.taskbar_button, false),
@@ -37,7 +37,7 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process)
           .mnuPopUp = menu_,
           .tray = tray_,
           .clipboard = clipboard_,
-          .clock = clock_,
+          .clock = clock,
           .screen = screen_,
           .store = store,
           .locale = locale_,

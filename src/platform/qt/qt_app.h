@@ -16,8 +16,9 @@ namespace quorvel::qt {
 
 class QtQuorvel {
  public:
-  // The settings store and the process end come from the caller, so a test can watch them.
-  QtQuorvel(SettingsStore& store, Process& process);
+  // The settings store, the process end and the clock come from the caller, so a test can watch
+  // or drive them.
+  QtQuorvel(SettingsStore& store, Process& process, Clock& clock);
   QtQuorvel(const QtQuorvel&) = delete;
   QtQuorvel& operator=(const QtQuorvel&) = delete;
 
@@ -42,7 +43,6 @@ class QtQuorvel {
   QtPopupMenu menu_;
   QtTrayIcon tray_;
   QtClipboard clipboard_;
-  BootClock clock_;
   QtScreen screen_;
   QtLocale locale_;
   QtWindowFactory factory_;
