@@ -136,6 +136,16 @@ class FakeClock : public Clock {
   Log& log_;
 };
 
+// A count that moves a second on at every read, so each tick changes what the labels and the
+// tip show (and days, hours and minutes roll over in a long run), without waiting a second.
+class SteppingClock : public Clock {
+ public:
+  std::uint64_t MillisecondsSinceStart() override { return now_ += 1000; }
+
+ private:
+  std::uint64_t now_ = 86'000'000;  // a few minutes before the first whole day
+};
+
 class FakeScreen : public Screen {
  public:
   float WidthTwips() const override { return width; }

@@ -16,16 +16,6 @@
 namespace quorvel::qt {
 namespace {
 
-// A count that moves a second on at every read, so each tick changes what the labels and the
-// tip show (and days, hours and minutes roll over during the soak), without waiting a second.
-class SteppingClock : public Clock {
- public:
-  std::uint64_t MillisecondsSinceStart() override { return now_ += 1000; }
-
- private:
-  std::uint64_t now_ = 86'000'000;  // a few minutes before the first whole day
-};
-
 struct Memory {
   long rss_kib = 0;
   long private_kib = 0;  // Private_Clean + Private_Dirty
@@ -61,7 +51,7 @@ class SoakedQuorvel {
   QuorvelWidget& widget() { return app_.widget(); }
 
  private:
-  SteppingClock clock_;
+  fake::SteppingClock clock_;
   fake::Log log_;
   fake::FakeSettingsStore store_;
   fake::FakeProcess process_;

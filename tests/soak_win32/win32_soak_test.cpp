@@ -16,16 +16,6 @@
 namespace quorvel {
 namespace {
 
-// A count that moves a second on at every read, so each tick changes what the labels and the
-// tip show (and days, hours and minutes roll over during the soak), without waiting a second.
-class SteppingClock : public Clock {
- public:
-  std::uint64_t MillisecondsSinceStart() override { return now_ += 1000; }
-
- private:
-  std::uint64_t now_ = 86'000'000;  // a few minutes before the first whole day
-};
-
 bool OursWindow(HWND hwnd) {
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
@@ -116,7 +106,7 @@ TEST(Win32Soak, HundredThousandTicksLeaveObjectsAndMemoryWhereTheWarmUpLeftThem)
   fake::Log log;
   fake::FakeSettingsStore store(log);
   fake::FakeProcess process(log);
-  SteppingClock clock;
+  fake::SteppingClock clock;
   MainWindow window(GetModuleHandleW(nullptr), {store, process, clock});
   window.Start();
   ASSERT_TRUE(IsWindowVisible(window.hwnd()));
