@@ -86,8 +86,7 @@ struct LabelSpec {
   LabelKind kind;
   Rect place;  // within Frame1
   std::string_view design_text;
-  Align align;
-  bool uses_number_colour;
+  Align align;  // numbers draw in kNumberColour, words in the default text colour
 };
 
 enum class MenuKind { kCommand, kCheckable, kSeparator };
@@ -120,56 +119,24 @@ inline constexpr Font kReadoutFont{"Arial", 9.75, 400, false, false, false, 0};
 inline constexpr Colour kNumberColour = 0x00C00000;  // blue 192
 
 inline constexpr std::array<LabelSpec, kLabelCount> kReadoutLabels{{
-    {LabelId::kOutputd,
-     "outputd",
-     LabelKind::kNumber,
-     {60, 180, 315, 255},
-     "",
-     Align::kRight,
-     true},
-    {LabelId::kDays1, "days1", LabelKind::kWord, {420, 180, 555, 255}, "Days", Align::kLeft, false},
-    {LabelId::kOutputh,
-     "outputh",
-     LabelKind::kNumber,
-     {1020, 180, 315, 255},
-     "",
-     Align::kRight,
-     true},
-    {LabelId::kHours1,
-     "hours1",
-     LabelKind::kWord,
-     {1380, 180, 615, 255},
-     "Hours",
-     Align::kLeft,
-     false},
-    {LabelId::kOutputm,
-     "outputm",
-     LabelKind::kNumber,
-     {1980, 180, 315, 255},
-     "",
-     Align::kRight,
-     true},
+    {LabelId::kOutputd, "outputd", LabelKind::kNumber, {60, 180, 315, 255}, "", Align::kRight},
+    {LabelId::kDays1, "days1", LabelKind::kWord, {420, 180, 555, 255}, "Days", Align::kLeft},
+    {LabelId::kOutputh, "outputh", LabelKind::kNumber, {1020, 180, 315, 255}, "", Align::kRight},
+    {LabelId::kHours1, "hours1", LabelKind::kWord, {1380, 180, 615, 255}, "Hours", Align::kLeft},
+    {LabelId::kOutputm, "outputm", LabelKind::kNumber, {1980, 180, 315, 255}, "", Align::kRight},
     {LabelId::kMinutes1,
      "minutes1",
      LabelKind::kWord,
      {2340, 180, 735, 255},
      "Minutes",
-     Align::kLeft,
-     false},
-    {LabelId::kOutputs,
-     "outputs",
-     LabelKind::kNumber,
-     {3120, 180, 315, 255},
-     "",
-     Align::kRight,
-     true},
+     Align::kLeft},
+    {LabelId::kOutputs, "outputs", LabelKind::kNumber, {3120, 180, 315, 255}, "", Align::kRight},
     {LabelId::kSeconds1,
      "seconds1",
      LabelKind::kWord,
      {3480, 180, 795, 255},
      "Seconds",
-     Align::kLeft,
-     false},
+     Align::kLeft},
 }};
 
 inline constexpr std::string_view kPopUpCaption = "PopUp";

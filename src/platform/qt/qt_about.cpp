@@ -43,8 +43,7 @@ void AboutLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 AboutWidget::AboutWidget(FrmAbout& events, const Twips& twips)
     // A title bar and nothing on it: no system menu, no minimise, maximise or close button.
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      events_(events) {
+    : QWidget(nullptr, WindowFlagsFor(kAboutWindow)), events_(events) {
   const WindowSpec& spec = kAboutWindow;
   setObjectName(QStringLiteral("frmAbout"));
   setWindowTitle(ToQString(spec.caption));

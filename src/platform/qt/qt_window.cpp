@@ -266,7 +266,7 @@ ReadoutLabel::ReadoutLabel(const LabelSpec& spec, const Twips& twips, QWidget* p
   setMargin(0);
   setIndent(0);
   ApplyFont(this, kReadoutFont);
-  if (spec.uses_number_colour) {
+  if (spec.kind == LabelKind::kNumber) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText,
                      QColor(Red(kNumberColour), Green(kNumberColour), Blue(kNumberColour)));
@@ -285,10 +285,16 @@ void ReadoutLabel::mousePressEvent(QMouseEvent* event) {
                                        twips_.FromPixels(static_cast<int>(at.y())));
 }
 
+Qt::WindowFlags WindowFlagsFor(const WindowSpec& spec) {
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (spec.control_box) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (spec.min_button) flags |= Qt::WindowMinimizeButtonHint;
+  if (spec.max_button) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
 QuorvelWidget::QuorvelWidget(Twips twips)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, WindowFlagsFor(kQuorvelWindow)),
       twips_(twips),
       frame_(new FrameWidget(this)) {
   const WindowSpec& spec = kQuorvelWindow;

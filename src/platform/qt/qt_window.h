@@ -126,6 +126,9 @@ class QuorvelWidget : public QWidget {
   FrmQuorvel* form_ = nullptr;
 };
 
+// The title-bar buttons and system menu that a layout table's window asks for.
+Qt::WindowFlags WindowFlagsFor(const WindowSpec& spec);
+
 // Applies a layout table's font to a widget.
 void ApplyFont(QWidget* widget, const Font& font);
 

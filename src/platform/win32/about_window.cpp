@@ -5,13 +5,14 @@
 #include "platform/win32/dpi.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_style.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr DWORD kAboutStyle = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;  // no system menu
-constexpr DWORD kAboutExStyle = WS_EX_APPWINDOW;
+constexpr DWORD kAboutStyle = WindowStyleFor(kAboutWindow);  // no system menu
+constexpr DWORD kAboutExStyle = WindowExStyleFor(kAboutWindow);
 // Label ids start clear of IDOK (1) and IDCANCEL (2): a label with one of those ids would pass
 // for OK, or have its click swallowed as the Esc that the box ignores.
 constexpr int kFirstLabelId = 100;

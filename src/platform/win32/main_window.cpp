@@ -7,6 +7,7 @@
 #include "platform/win32/dpi.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_style.h"
 
 namespace quorvel {
 
@@ -34,9 +35,8 @@ constexpr int kTrayRetries = 30;
 constexpr UINT kFirstCommandId = 100;
 constexpr UINT kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED
 
-constexpr DWORD kMainStyle =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-constexpr DWORD kMainExStyle = 0;
+constexpr DWORD kMainStyle = WindowStyleFor(kQuorvelWindow);
+constexpr DWORD kMainExStyle = WindowExStyleFor(kQuorvelWindow);
 
 // The button value the mouse-down handlers expect, or 0 for any other message.
 std::int16_t ButtonOf(UINT message) {
@@ -354,7 +354,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         if (label_hwnds_[i] != control) continue;
         const auto dc = reinterpret_cast<HDC>(wparam);
         const Colour number = kNumberColour;
-        SetTextColor(dc, kReadoutLabels[i].uses_number_colour
+        SetTextColor(dc, kReadoutLabels[i].kind == LabelKind::kNumber
                              ? RGB(Red(number), Green(number), Blue(number))
                              : GetSysColor(COLOR_BTNTEXT));
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
