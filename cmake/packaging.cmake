@@ -1,5 +1,6 @@
 # What the project ships. On Linux: a .deb made by CPack (`cmake --build --preset linux --target
-# package`) from the install rules of cmake/linux_install.cmake.
+# package`) from the install rules of cmake/linux_install.cmake. On Windows: the targets of
+# cmake/win32_dist.cmake, a portable zip and an installer.
 include_guard(GLOBAL)
 
 # The version as the program and its About box show it.
@@ -10,6 +11,7 @@ set(QUORVEL_MAINTAINER "Quorvel developers <quorvel@example.org>"
 set(QUORVEL_HOMEPAGE "https://quorvel.org/" CACHE STRING "Homepage named in the .deb")
 
 if(QUORVEL_BACKEND STREQUAL "win32")
+  include(${CMAKE_CURRENT_LIST_DIR}/win32_dist.cmake)
   return()
 endif()
 
