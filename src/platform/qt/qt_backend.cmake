@@ -6,6 +6,7 @@ find_path(QUORVEL_XCB_INCLUDE xcb/xcb.h REQUIRED)
 add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_about.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_accessible.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_menu.cpp
