@@ -102,7 +102,7 @@ Section "Uninstall"
   ${IfNot} ${Errors}
     DeleteRegKey HKCU "${SETTINGS_KEY}"
   ${ElseIfNot} ${Silent}
-    MessageBox MB_YESNO|MB_ICONQUESTION \
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
       "Also remove Quorvel's settings (its window place and Always On Top)?" /SD IDNO IDNO keep
     DeleteRegKey HKCU "${SETTINGS_KEY}"
     keep:
