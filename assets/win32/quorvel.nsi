@@ -12,14 +12,34 @@
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
+; A file that cannot be written stops the install instead of leaving the old one in place.
+AllowSkipFiles off
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WinMessages.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define SETTINGS_KEY "Software\Quorvel"
+!define MAIN_WINDOW_CLASS "QuorvelMain"
+
+; Closes every running copy of Quorvel as its Exit would, so that it keeps its settings and its
+; executable can be replaced or removed. Gives up after about five seconds.
+!macro CloseRunningCopies
+  StrCpy $R9 0
+  ${Do}
+    FindWindow $R8 "${MAIN_WINDOW_CLASS}"
+    ${If} $R8 = 0
+    ${OrIf} $R9 >= 50
+      ${Break}
+    ${EndIf}
+    SendMessage $R8 ${WM_CLOSE} 0 0 /TIMEOUT=1000
+    Sleep 100
+    IntOp $R9 $R9 + 1
+  ${Loop}
+!macroend
 
 Name "Quorvel"
 OutFile "${OUTFILE}"
@@ -49,6 +69,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright 2026 the Quorvel develope
 Section "Quorvel" SecProgram
   SectionIn RO
   SetShellVarContext current
+  !insertmacro CloseRunningCopies
   SetOutPath "$INSTDIR"
   File "/oname=Quorvel.exe" "${EXE}"
   File "/oname=README.md" "${README}"
@@ -86,7 +107,16 @@ FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  !insertmacro CloseRunningCopies
+  ; Nothing else is removed while the program cannot be.
+  ClearErrors
   Delete "$INSTDIR\Quorvel.exe"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "Quorvel.exe is in use and cannot be removed. Exit Quorvel, then \
+      uninstall again." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
   Delete "$INSTDIR\README.md"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\Uninstall.exe"

@@ -77,6 +77,27 @@ uninstall() {
   ! has_key "$uninstall_key" || fail "the uninstaller left its Apps & features entry"
 }
 
+# Starts the installed Quorvel.exe and waits for its window.
+running=
+start_installed() {
+  wine "$dir/Quorvel.exe" >/dev/null 2>&1 &
+  running=$!
+  local i
+  for i in $(seq 100); do
+    xdotool search --onlyvisible --name '^Quorvel$' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "the installed Quorvel.exe shows no window"
+}
+# The running copy must have been closed, as its Exit would (it then keeps its settings).
+expect_closed() {
+  local i
+  for i in $(seq 100); do kill -0 "$running" 2>/dev/null || { running=; return 0; }; sleep 0.1; done
+  fail "$1 left Quorvel.exe running"
+}
+trap '[ -z "$running" ] || kill "$running" 2>/dev/null || true' EXIT
+command -v xdotool >/dev/null || fail "xdotool is not installed"
+
 echo "-- install with start with Windows"
 seed_settings
 install /AUTOSTART
@@ -84,16 +105,20 @@ win_exe=$(wine winepath -w "$dir/Quorvel.exe" 2>/dev/null | tr -d '\r')
 [ "$(value "$run_key" Quorvel)" = "\"$win_exe\"" ] ||
   fail "start with Windows is '$(value "$run_key" Quorvel)', expected '\"$win_exe\"'"
 
-echo "-- reinstall without it"
+echo "-- reinstall without it, over a running copy"
+start_installed
 install
+expect_closed "the installer"
 [ -z "$(value "$run_key" Quorvel)" ] || fail "a reinstall without start with Windows kept it"
 
 echo "-- silent uninstall keeps the settings"
 uninstall
 [ "$(value "$settings\\WindowPos" Top)" = 1860 ] || fail "a silent uninstall removed the settings"
 
-echo "-- silent uninstall with /REMOVESETTINGS removes them"
+echo "-- silent uninstall with /REMOVESETTINGS removes them, also those a running copy keeps"
 install /AUTOSTART
+start_installed
 uninstall /REMOVESETTINGS
+expect_closed "the uninstaller"
 ! has_key "$settings" || fail "/REMOVESETTINGS left $settings"
 echo "windows distribution ok"
