@@ -63,8 +63,18 @@ main=$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' |
   grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' || true)
 [ "$main" = 1 ] || fail "the desktop entry has $main main categories"
 
+# What the entry starts and shows must be in the package itself.
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$root/usr/bin/$exec_name" ] || fail "the desktop entry starts '$exec_name', which the package lacks"
+icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon_name.svg" ] &&
+  [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon_name.png" ] ||
+  fail "the desktop entry shows the icon '$icon_name', which the package lacks"
+
 metainfo=$root/usr/share/metainfo/org.quorvel.Quorvel.metainfo.xml
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+# The metainfo together with the desktop entry and icons it names, as a software centre reads them.
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli rejects the installed tree"
 python3 - "$metainfo" "$version" "$root" <<'PY' || fail "the metainfo"
 import os, sys, xml.etree.ElementTree as ET
 path, version, root = sys.argv[1:]
