@@ -75,6 +75,15 @@ placed_at() {
   if [ "${3:-}" = client ]; then [ "$cx,$cy" = "$1,$2" ]; else [ "$left,$top" = "$1,$2" ]; fi
 }
 
+# The icon our process has docked in icewm's tray: its shown window without the caption.
+tray_icon() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    xprop -id "$w" WM_NAME | grep -q '= "Quorvel"$' || { echo "$w" && return 0; }
+  done
+  return 1
+}
+
 start() {
   "$quorvel" >/dev/null 2>&1 &
   pid=$!
@@ -151,6 +160,25 @@ case $case_name in
       start_placed_and_exit
       [ "$stored_top/$stored_left" = "$first" ] ||
         fail "start $run stored $stored_top/$stored_left after $first"
+    done
+    ;;
+  restore)
+    # Started hidden, then brought back from the tray: at its stored place; minimised and
+    # brought back again: where it stood.
+    store_place 1500 3000
+    printf 'Mini=yes\n' >>"$ini"
+    "$quorvel" >/dev/null 2>&1 &
+    pid=$!
+    for shown in start minimise; do
+      wait_for tray_icon || fail "no tray icon"
+      sleep 0.5
+      [ -z "$(window_named Quorvel)" ] || fail "shown after $shown"
+      xdotool mousemove --window "$(tray_icon)" 4 4 click --repeat 2 --delay 80 1
+      wait_for placed_at "$(device 3000)" "$(device 1500)" ||
+        fail "brought back after $shown to $left,$top, not $(device 3000),$(device 1500)"
+      xdotool windowminimize "$(window_named Quorvel)"
+      wait_for bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Quorvel\$')\" ]" ||
+        fail "not hidden by minimising"
     done
     ;;
   about)
