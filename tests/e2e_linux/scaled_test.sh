@@ -45,8 +45,7 @@ twips() { awk -v p="$1" -v r="$ratio" 'BEGIN { print p * 15 / r }'; }
 within_pixel() { awk -v a="$1" -v b="$2" -v r="$ratio" 'BEGIN { d = a - b; exit !((d < 0 ? -d : d) <= 15 / r + 0.001) }'; }
 
 wait_for() {
-  local i
-  for i in $(seq 100); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
   return 1
 }
 entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
@@ -145,8 +144,8 @@ case $case_name in
     wait_for placed_at "$(device 4080)" "$(device 1860)" client ||
       fail "client area at $cx,$cy, not $(device 4080),$(device 1860)"
     exit_quorvel
-    [ "$(entry Left)" = "$(twips $left)" ] || fail "Left=$(entry Left), frame at $left"
-    [ "$(entry Top)" = "$(twips $top)" ] || fail "Top=$(entry Top), frame at $top"
+    [ "$(entry Left)" = "$(twips "$left")" ] || fail "Left=$(entry Left), frame at $left"
+    [ "$(entry Top)" = "$(twips "$top")" ] || fail "Top=$(entry Top), frame at $top"
     ;;
   round_trip)
     # Off every scale's grid: the first start and Exit may move each edge by up to one device
