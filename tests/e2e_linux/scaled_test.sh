@@ -27,14 +27,14 @@ trap cleanup EXIT
 
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
 unset QT_SCALE_FACTOR_ROUNDING_POLICY QT_USE_PHYSICAL_DPI QT_QPA_PLATFORM
-quorvel_start_display
+quorvel_start_display || fail "could not start Xvfb with icewm"
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
   fail "Xvfb or icewm did not start on '$DISPLAY'"
 case $scale in
   96dpi) ratio=1 ;;
   qt1.5) ratio=1.5 && export QT_SCALE_FACTOR=1.5 ;;
   qt2) ratio=2 && export QT_SCALE_FACTOR=2 ;;
-  xft144) ratio=1.5 && echo 'Xft.dpi: 144' | xrdb -merge ;;
+  xft144) ratio=1.5 && { echo 'Xft.dpi: 144' | xrdb -merge || fail "xrdb could not set Xft.dpi"; } ;;
   *) fail "unknown scale" ;;
 esac
 

@@ -52,8 +52,9 @@ int Twips::LogicalToDevice(int pixels) const {
   return static_cast<int>(std::lround(pixels * device_ratio));
 }
 
-// NOTE: Qt 6 on X11 scales by the device-pixel ratio, from Xft.dpi over 96 times QT_SCALE_FACTOR,
-// and keeps its logical dpi at 96; so the ratio, not the logical dpi, tells device pixels apart.
+// NOTE: Qt 6 on X11 turns Xft.dpi into a device-pixel ratio (Xft.dpi / 96, times QT_SCALE_FACTOR)
+// and then reports a logical dpi of 96, or less where it rounds the ratio up; so the device
+// pixels of an inch are the logical dpi times the ratio, never the logical dpi alone.
 Twips Twips::OfPrimaryScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
