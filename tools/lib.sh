@@ -38,6 +38,8 @@ quorvel_linux_packages+=(librsvg2-bin)
 # Making and checking what is shipped: the .deb, the Windows installer, the accessible window.
 quorvel_test_packages+=(dpkg-dev lintian desktop-file-utils appstream man-db nsis at-spi2-core
   python3-pyatspi dbus-daemon)
+# xrdb, which sets Xft.dpi for the scaled-screen tests.
+quorvel_test_packages+=(x11-xserver-utils)
 
 quorvel_pids=()
 quorvel_cleanup() {
