@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "mainwindow/frm_quorvel.h"
 #include "platform/platform.h"
+#include "platform/qt/x11_watch.h"
 
 namespace quorvel::qt {
 
@@ -59,12 +61,17 @@ class QtWindow : public Window {
 
  private:
   void WriteStatesBeforeMap();
+  void AllowedActionsChanged();
   void PlaceClient(QPoint client);
   QPoint ClientOrigin() const;
 
   QPointer<QWidget> widget_;
   Twips twips_;
   bool skip_taskbar_;
+  // The window manager will not minimise a window without a taskbar button (xfwm4), so this
+  // window keeps its button there: being able to hide it in the tray comes first.
+  bool wm_refuses_minimise_ = false;
+  std::unique_ptr<x11::AllowedActionsWatch> allowed_actions_;
   bool topmost_ = false;
   WindowState hidden_state_ = WindowState::kNormal;
   bool owns_widget_;
