@@ -33,6 +33,8 @@ quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev li
 # What the tests and benchmarks need beyond that.
 quorvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth icewm xdotool xclip
   x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps)
+# The desktops the end-to-end tests start (tests/desktops/hosts.sh), each with a session bus.
+quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf openbox trayer lxqt-panel)
 
 quorvel_pids=()
 quorvel_cleanup() {
