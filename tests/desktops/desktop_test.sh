@@ -184,8 +184,7 @@ case $desktop:$case_name in
       ICEWM_PRIVCFG=$quorvel_host_dir quorvel_host_spawn icewm
       quorvel_host_poll 100 quorvel_host_has_xembed_tray || fail "icewm did not come back"
     else
-      quorvel_host_spawn xfce4-panel --sm-client-disable
-      quorvel_host_poll 200 quorvel_host_has_watcher || fail "xfce4-panel did not come back"
+      quorvel_host_xfce_panel || fail "xfce4-panel did not come back"
       wait_for registered || fail "the icon was not registered with the new host"
     fi
     wait_for hidden || fail "the window did not go back to the tray"
@@ -206,6 +205,17 @@ case $desktop:$case_name in
     wait_for gone || fail "still running"
     [ "$(entry Mini)" = yes ] || fail "Mini is '$(entry Mini)'"
     [ "$(entry Top)" = 3000 ] || fail "Top is '$(entry Top)'"
+    ;;
+  xfwm4:late_panel)
+    # The panel comes after Quorvel, as when both start with the session: the icon docks in its
+    # status tray over XEmbed, the protocol chosen at start.
+    printf '[WindowPos]\nMini=yes\n' >"$ini"
+    start
+    wait_for shown || fail "with no tray a hidden start must be shown"
+    sleep 1
+    quorvel_host_xfce_panel || exit 1
+    wait_for hidden || fail "the window stayed shown once the panel came"
+    wait_for icon_docked || fail "no icon in the panel's tray"
     ;;
   openbox_late_trayer:exit_before_tray)
     printf '[WindowPos]\nMini=yes\nTop=3000\nLeft=3000\n' >"$ini"

@@ -3,6 +3,7 @@
 # XDG_CONFIG_HOME for that desktop; `quorvel_host_stop` ends, by PID, everything it started.
 #
 #   xfce     xfwm4 with xfce4-panel (tasklist and status tray: a StatusNotifierItem host)
+#   xfwm4    xfwm4 alone, its panel not yet started (start it with quorvel_host_xfce_panel)
 #   lxqt     openbox with lxqt-panel (task bar and status notifier)
 #   openbox  openbox alone: no panel, no tray (start trayer later with quorvel_host_trayer)
 #   icewm    icewm with its task bar and XEmbed tray
@@ -147,6 +148,13 @@ type=tray
 INI
 }
 
+# Starts xfce4-panel on the running xfwm4 and waits for its status tray's watcher.
+quorvel_host_xfce_panel() {
+  quorvel_host_spawn xfce4-panel --sm-client-disable
+  quorvel_host_poll 200 quorvel_host_has_watcher ||
+    { quorvel_host_fail "xfce4-panel gave no StatusNotifierWatcher"; return 1; }
+}
+
 # Starts trayer, an XEmbed tray, on the running host (openbox) and waits for it.
 quorvel_host_trayer() {
   quorvel_host_spawn trayer --edge bottom --align right --widthtype request --height 24 \
@@ -176,9 +184,11 @@ quorvel_host_start() {
     xfce)
       quorvel_host_xfce_config
       quorvel_host_wm xfwm4 --compositor=off --sm-client-disable || return 1
-      quorvel_host_spawn xfce4-panel --sm-client-disable
-      quorvel_host_poll 200 quorvel_host_has_watcher ||
-        { quorvel_host_fail "xfce4-panel gave no StatusNotifierWatcher"; return 1; }
+      quorvel_host_xfce_panel || return 1
+      ;;
+    xfwm4)
+      quorvel_host_xfce_config
+      quorvel_host_wm xfwm4 --compositor=off --sm-client-disable || return 1
       ;;
     lxqt)
       quorvel_host_lxqt_config
