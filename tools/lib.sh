@@ -40,6 +40,8 @@ quorvel_test_packages+=(dpkg-dev lintian desktop-file-utils appstream man-db nsi
   python3-pyatspi dbus-daemon)
 # xrdb, which sets Xft.dpi for the scaled-screen tests.
 quorvel_test_packages+=(x11-xserver-utils)
+# The desktops the end-to-end tests start (tests/desktops/hosts.sh), each with a session bus.
+quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf openbox trayer lxqt-panel)
 
 quorvel_pids=()
 quorvel_cleanup() {

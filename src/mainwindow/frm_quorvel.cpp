@@ -38,10 +38,12 @@ void FrmQuorvel::Form_Load() {
   }
 
   // Without a notification area a hidden window could never be brought back, so the window then
-  // keeps a taskbar button and starts shown.
-  if (!parts_.tray.Available()) {
+  // keeps a taskbar button and starts shown, until a tray appears.
+  tray_present_ = parts_.tray.Available();
+  if (!tray_present_) {
     window.SetTaskbarButton(true);
     taskbar_button_ = true;
+    shown_for_want_of_tray_ = IsYes(mini);
   } else if (IsYes(mini)) {
     window.SetState(WindowState::kMinimised);
     window.SetVisible(false);
@@ -55,11 +57,17 @@ void FrmQuorvel::Form_Load() {
 void FrmQuorvel::Timer1_Timer() {
   if (ended_) return;
   RefreshReadout(parts_.clock, parts_.labels, parts_.tray, scratch_);
+  if (shown_for_want_of_tray_ && !edges_when_shown_) {
+    edges_when_shown_ = Edges{parts_.window.Top(), parts_.window.Left()};
+  }
 }
 
 void FrmQuorvel::RightButtonRule(std::int16_t button) {
   if (ended_) return;
-  if (button == kRightButton) parts_.mnuPopUp.Open();
+  if (button == kRightButton) {
+    Used();
+    parts_.mnuPopUp.Open();
+  }
 }
 
 void FrmQuorvel::Form_MouseDown(std::int16_t button, std::int16_t, float, float) {
@@ -130,8 +138,9 @@ void FrmQuorvel::Form_Resize() {
   if (ended_) return;
   Window& window = parts_.window;
   if (window.State() != WindowState::kMinimised) return;
+  Used();
   // With no notification area to come back from, a minimised window stays on the taskbar.
-  if (!parts_.tray.Available()) return;
+  if (!tray_present_) return;
   if (taskbar_button_) {
     window.SetTaskbarButton(false);
     taskbar_button_ = false;
@@ -141,13 +150,63 @@ void FrmQuorvel::Form_Resize() {
 
 void FrmQuorvel::TrayIcon1_RightClick() {
   if (ended_) return;
+  Used();
   parts_.mnuPopUp.Open(MenuId::kQuit);
 }
 
 void FrmQuorvel::TrayIcon1_LeftDoubleClick() {
   if (ended_) return;
+  Used();
   parts_.window.SetState(WindowState::kNormal);
   parts_.window.SetVisible(true);
+}
+
+void FrmQuorvel::TrayIcon1_HostChanged() {
+  if (ended_) return;
+  const bool present = parts_.tray.Available();
+  if (present == tray_present_) return;
+  tray_present_ = present;
+  if (present) {
+    TrayAppeared();
+  } else {
+    TrayLost();
+  }
+}
+
+void FrmQuorvel::TrayAppeared() {
+  Window& window = parts_.window;
+  if (shown_for_want_of_tray_ && edges_when_shown_ &&
+      (window.Top() != edges_when_shown_->top || window.Left() != edges_when_shown_->left)) {
+    Used();  // moved by the user: it stays where they put it
+  }
+  const bool hide = shown_for_want_of_tray_ || window.State() == WindowState::kMinimised;
+  shown_for_want_of_tray_ = false;
+  edges_when_shown_.reset();
+  if (taskbar_button_) {
+    window.SetTaskbarButton(false);
+    taskbar_button_ = false;
+  }
+  // What a start with this tray would have done: the window hidden in it, minimised.
+  if (hide) {
+    window.SetVisible(false);
+    window.SetState(WindowState::kMinimised);
+  }
+}
+
+void FrmQuorvel::TrayLost() {
+  Window& window = parts_.window;
+  if (!taskbar_button_) {
+    window.SetTaskbarButton(true);
+    taskbar_button_ = true;
+  }
+  // A window hidden in the tray that went would have no way back: it is shown until a tray
+  // comes again, and kept as hidden for the next start.
+  if (!window.Visible()) {
+    shown_for_want_of_tray_ = true;
+    edges_when_shown_.reset();
+    window.SetState(WindowState::kNormal);
+    window.SetVisible(true);
+  }
 }
 
 void FrmQuorvel::ShutDown() {
@@ -155,7 +214,8 @@ void FrmQuorvel::ShutDown() {
   ended_ = true;
   SettingsStore& store = parts_.store;
   Window& window = parts_.window;
-  if (window.Visible()) {
+  // A window shown only for want of a tray counts as hidden: the user's choice is kept.
+  if (window.Visible() && !shown_for_want_of_tray_) {
     store.WriteSetting(kAppName, kSectionWindowPos, kKeyMini, kNo);
     // Where the window system cannot tell where the window stands, the stored place is kept.
     if (window.PositionKnown()) {

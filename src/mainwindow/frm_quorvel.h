@@ -71,6 +71,9 @@ class FrmQuorvel {
   void Form_Unload(std::int16_t& cancel);
   void TrayIcon1_RightClick();
   void TrayIcon1_LeftDoubleClick();
+  // The notification area came or went (a panel started late, restarted or quit); the handler
+  // asks TrayIcon::Available() which it is.
+  void TrayIcon1_HostChanged();
 
   // The open About box, or null.
   FrmAbout* About() { return about_ && about_->IsOpen() ? about_.get() : nullptr; }
@@ -79,11 +82,26 @@ class FrmQuorvel {
  private:
   void RightButtonRule(std::int16_t button);
   void ShutDown();
+  void TrayAppeared();
+  void TrayLost();
+  // The user has acted on a window that was shown only for want of a tray.
+  void Used() { shown_for_want_of_tray_ = false; }
+
+  struct Edges {
+    float top;
+    float left;
+  };
 
   QuorvelParts parts_;
   std::unique_ptr<FrmAbout> about_;
   ReadoutTexts scratch_;  // storage lent to each tick; holds nothing between ticks
   bool taskbar_button_ = false;
+  bool tray_present_ = true;
+  // True while the window is shown only because no tray was there to hide it in, though a start
+  // with a tray would have left it hidden, and the user has not touched it since.
+  bool shown_for_want_of_tray_ = false;
+  // Where that window stood at the first tick after it was shown, to tell whether it was moved.
+  std::optional<Edges> edges_when_shown_;
   bool ended_ = false;
 };
 

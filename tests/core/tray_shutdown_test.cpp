@@ -127,10 +127,146 @@ TEST(TrayAbsent, MinimisingLeavesTheWindowOnTheTaskbarUntilATrayAppears) {
   EXPECT_TRUE(p.window.taskbar_button());
 
   p.tray.available = true;
+  form.TrayIcon1_HostChanged();
   p.window.SetState(WindowState::kNormal);
   p.window.SetState(WindowState::kMinimised);
   EXPECT_FALSE(p.window.Visible());
   EXPECT_FALSE(p.window.taskbar_button());
+}
+
+// A tray that appears after the start: what the user did before it came decides what it does.
+TEST(TrayLate, ATrayThatAppearsDoesWhatAStartWithItWouldHaveDoneUnlessTheUserActed) {
+  enum class Before { kNothing, kMenu, kMove, kMinimise };
+  struct Case {
+    const char* name;
+    const char* mini;  // stored, or null
+    Before before;
+    bool shown_after;
+    std::vector<std::string> exit_writes;  // at a shutdown once the tray is there
+  };
+  const std::vector<std::string> hidden_writes = {"WriteSetting Quorvel/WindowPos/Mini=yes"};
+  const std::vector<std::string> shown_writes = {"WriteSetting Quorvel/WindowPos/Mini=no",
+                                                 "WriteSetting Quorvel/WindowPos/Top=1500",
+                                                 "WriteSetting Quorvel/WindowPos/Left=4035"};
+  const std::vector<std::string> moved_writes = {"WriteSetting Quorvel/WindowPos/Mini=no",
+                                                 "WriteSetting Quorvel/WindowPos/Top=2400",
+                                                 "WriteSetting Quorvel/WindowPos/Left=4035"};
+  const Case cases[] = {
+      {"hidden start, untouched", "yes", Before::kNothing, false, hidden_writes},
+      {"hidden start, menu opened", "yes", Before::kMenu, true, shown_writes},
+      {"hidden start, moved", "yes", Before::kMove, true, moved_writes},
+      {"hidden start, minimised", "yes", Before::kMinimise, false, hidden_writes},
+      {"shown start, untouched", nullptr, Before::kNothing, true, shown_writes},
+      {"shown start, minimised", nullptr, Before::kMinimise, false, hidden_writes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform p;
+    p.tray.available = false;
+    if (c.mini) p.store.Seed(kSectionWindowPos, kKeyMini, c.mini);
+    FrmQuorvel form(p.Parts());
+    p.window.resize_handler = &form;
+    form.Start();
+    form.Timer1_Timer();
+    switch (c.before) {
+      case Before::kNothing:
+        break;
+      case Before::kMenu:
+        form.outputs_MouseDown(kRightButton, 0, 0, 0);
+        break;
+      case Before::kMove:
+        p.window.SetTop(2400);
+        break;
+      case Before::kMinimise:
+        p.window.SetState(WindowState::kMinimised);
+        ASSERT_TRUE(p.window.Visible()) << "a minimised window without a tray must stay reachable";
+        break;
+    }
+    p.tray.available = true;
+    form.TrayIcon1_HostChanged();
+    EXPECT_EQ(p.window.Visible(), c.shown_after);
+    EXPECT_FALSE(p.window.taskbar_button());
+    if (!c.shown_after) {
+      EXPECT_EQ(p.window.State(), WindowState::kMinimised);
+    }
+    p.ClearLog();
+    form.mnuQuit_Click();
+    std::vector<std::string> expected = c.exit_writes;
+    expected.push_back("TrayIcon1.IconVisible=false");
+    expected.push_back("Process.End");
+    EXPECT_EQ(p.log, expected);
+  }
+}
+
+TEST(TrayLate, AShutdownBeforeTheTrayComesKeepsAStoredHiddenState) {
+  FakePlatform p;
+  p.tray.available = false;
+  p.store.Seed(kSectionWindowPos, kKeyMini, "yes");
+  p.store.Seed(kSectionWindowPos, kKeyTop, "777");
+  FrmQuorvel form(p.Parts());
+  p.window.resize_handler = &form;
+  form.Start();
+  form.Timer1_Timer();
+  ASSERT_TRUE(p.window.Visible());
+  p.ClearLog();
+  std::int16_t cancel = 0;
+  form.Form_Unload(cancel);
+  EXPECT_THAT(p.log, ElementsAre("WriteSetting Quorvel/WindowPos/Mini=yes",
+                                 "TrayIcon1.IconVisible=false", "Process.End"));
+  EXPECT_EQ(p.store.Peek(kSectionWindowPos, kKeyTop), "777");
+}
+
+TEST(TrayLost, AHiddenWindowComesBackWhenTheTrayGoesAndHidesAgainWhenItReturns) {
+  FakePlatform p;
+  FrmQuorvel form(p.Parts());
+  p.window.resize_handler = &form;
+  form.Start();
+  p.window.SetState(WindowState::kMinimised);
+  ASSERT_FALSE(p.window.Visible());
+
+  p.tray.available = false;
+  form.TrayIcon1_HostChanged();
+  EXPECT_TRUE(p.window.Visible());
+  EXPECT_EQ(p.window.State(), WindowState::kNormal);
+  EXPECT_TRUE(p.window.taskbar_button());
+  p.ClearLog();
+  form.TrayIcon1_HostChanged();  // told again: nothing more happens
+  EXPECT_THAT(p.log, IsEmpty());
+
+  p.tray.available = true;
+  form.TrayIcon1_HostChanged();
+  EXPECT_FALSE(p.window.Visible());
+  EXPECT_FALSE(p.window.taskbar_button());
+}
+
+TEST(TrayLost, AShownWindowGetsATaskbarButtonAndMinimisingKeepsItThere) {
+  FakePlatform p;
+  FrmQuorvel form(p.Parts());
+  p.window.resize_handler = &form;
+  form.Start();
+  p.tray.available = false;
+  form.TrayIcon1_HostChanged();
+  EXPECT_TRUE(p.window.taskbar_button());
+  p.window.SetState(WindowState::kMinimised);
+  EXPECT_TRUE(p.window.Visible());
+  EXPECT_TRUE(p.window.taskbar_button());
+  p.ClearLog();
+  form.mnuQuit_Click();  // the user's own window: the usual writes
+  EXPECT_EQ(p.log.front(), "WriteSetting Quorvel/WindowPos/Mini=no");
+}
+
+TEST(TrayLost, ShutdownWhileShownOnlyForTheLostTrayStoresHidden) {
+  FakePlatform p;
+  FrmQuorvel form(p.Parts());
+  p.window.resize_handler = &form;
+  form.Start();
+  p.window.SetState(WindowState::kMinimised);
+  p.tray.available = false;
+  form.TrayIcon1_HostChanged();
+  p.ClearLog();
+  form.mnuQuit_Click();
+  EXPECT_THAT(p.log, ElementsAre("WriteSetting Quorvel/WindowPos/Mini=yes",
+                                 "TrayIcon1.IconVisible=false", "Process.End"));
 }
 
 }  // namespace

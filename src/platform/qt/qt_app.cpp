@@ -27,7 +27,7 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
       widget_(MakeWidget(twips_)),
       window_(widget_.get(), twips_, !kQuorvelWindow.taskbar_button, false),
       labels_(MakeLabels(*widget_)),
-      tray_(TrayIconImage(), false),
+      tray_(TrayIconImage(), &menu_.menu(), false),
       screen_(twips_),
       factory_(twips_),
       form_(QuorvelParts{

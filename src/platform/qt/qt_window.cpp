@@ -99,6 +99,21 @@ QtWindow::QtWindow(QWidget* widget, Twips twips, bool skip_taskbar, bool owns_wi
     : widget_(widget), twips_(twips), skip_taskbar_(skip_taskbar), owns_widget_(owns_widget) {
   // The native window exists from here on, so its states can be set before it is first mapped.
   widget_->winId();
+  if (skip_taskbar_ && x11::Available()) {
+    allowed_actions_ = std::make_unique<x11::AllowedActionsWatch>(
+        static_cast<std::uintptr_t>(widget_->winId()), [this] { AllowedActionsChanged(); });
+  }
+}
+
+// NOTE: xfwm4 gives a window without a taskbar button no minimise button, menu entry or key,
+// and says so by leaving _NET_WM_ACTION_MINIMIZE out of its allowed actions; there the window
+// asks for no skip-taskbar state, so the user can still hide it in the tray by minimising.
+void QtWindow::AllowedActionsChanged() {
+  if (!widget_ || wm_refuses_minimise_ || !skip_taskbar_) return;
+  const auto id = static_cast<std::uintptr_t>(widget_->winId());
+  if (x11::MinimiseAllowed(id) != x11::Allowed::kNo) return;
+  wm_refuses_minimise_ = true;
+  x11::SetState(id, x11::kSkipTaskbar, false, widget_->isVisible());
 }
 
 QtWindow::~QtWindow() {
@@ -159,7 +174,7 @@ void QtWindow::WriteStatesBeforeMap() {
   const auto id = static_cast<std::uintptr_t>(widget_->winId());
   // NOTE: the window manager drops _NET_WM_STATE when a window is withdrawn, so the states are
   // written again before every map; Qt merges its own into what it finds there.
-  x11::SetState(id, x11::kSkipTaskbar, skip_taskbar_, false);
+  x11::SetState(id, x11::kSkipTaskbar, skip_taskbar_ && !wm_refuses_minimise_, false);
   // NOTE: icewm never lets go of an above state that a window brought with it when mapped, so that
   // state is asked for once the window is mapped, as a change the window manager can undo.
   x11::SetState(id, x11::kAbove, false, false);
@@ -246,8 +261,8 @@ void QtWindow::SetTopmost(bool topmost) {
 void QtWindow::SetTaskbarButton(bool shown) {
   skip_taskbar_ = !shown;
   if (!widget_) return;
-  x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kSkipTaskbar, skip_taskbar_,
-                widget_->isVisible());
+  x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kSkipTaskbar,
+                skip_taskbar_ && !wm_refuses_minimise_, widget_->isVisible());
 }
 
 void QtWindow::Show() {

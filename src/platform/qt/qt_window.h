@@ -8,10 +8,12 @@
 #include <QWidget>
 #include <array>
 #include <optional>
+#include <memory>
 #include <string>
 
 #include "mainwindow/frm_quorvel.h"
 #include "platform/platform.h"
+#include "platform/qt/x11_watch.h"
 
 namespace quorvel::qt {
 
@@ -71,6 +73,7 @@ class QtWindow : public Window {
 
  private:
   void WriteStatesBeforeMap();
+  void AllowedActionsChanged();
   // Puts the client area's top-left corner at `client`, in device pixels.
   void PlaceClient(QPoint client);
   // Where the client area's top-left corner stands, in device pixels.
@@ -79,6 +82,10 @@ class QtWindow : public Window {
   QPointer<QWidget> widget_;
   Twips twips_;
   bool skip_taskbar_;
+  // The window manager will not minimise a window without a taskbar button (xfwm4), so this
+  // window keeps its button there: being able to hide it in the tray comes first.
+  bool wm_refuses_minimise_ = false;
+  std::unique_ptr<x11::AllowedActionsWatch> allowed_actions_;
   bool topmost_ = false;
   WindowState hidden_state_ = WindowState::kNormal;
   bool owns_widget_;

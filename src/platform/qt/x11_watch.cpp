@@ -1,0 +1,149 @@
+// The X events this program follows itself, read from Qt's own xcb connection.
+#include "platform/qt/x11_watch.h"
+
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorvel::x11 {
+namespace {
+
+xcb_connection_t* Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
+  const auto length = static_cast<std::uint16_t>(std::strlen(name));
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+// The atoms of one connection, asked for once.
+struct Atoms {
+  xcb_connection_t* connection = nullptr;
+  xcb_atom_t tray_selection = XCB_ATOM_NONE;
+  xcb_atom_t manager = XCB_ATOM_NONE;
+  xcb_atom_t allowed_actions = XCB_ATOM_NONE;
+  xcb_atom_t action_minimise = XCB_ATOM_NONE;
+};
+
+const Atoms* AtomsOf(xcb_connection_t* c) {
+  static Atoms atoms;
+  if (!c) return nullptr;
+  if (atoms.connection != c) {
+    // NOTE: screen 0's tray; Qt itself docks its icon on the primary screen's, which is screen 0
+    // on every desktop this program is used on.
+    atoms = Atoms{c, Intern(c, "_NET_SYSTEM_TRAY_S0"), Intern(c, "MANAGER"),
+                  Intern(c, "_NET_WM_ALLOWED_ACTIONS"), Intern(c, "_NET_WM_ACTION_MINIMIZE")};
+  }
+  return &atoms;
+}
+
+bool IsXcbEvent(const QByteArray& type) {
+  return type == QByteArrayLiteral("xcb_generic_event_t");
+}
+
+}  // namespace
+
+TrayManagerWatch::TrayManagerWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+  QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+TrayManagerWatch::~TrayManagerWatch() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+}
+
+bool TrayManagerWatch::Present() {
+  xcb_connection_t* c = Connection();
+  const Atoms* atoms = AtomsOf(c);
+  if (!atoms || atoms->tray_selection == XCB_ATOM_NONE) return false;
+  xcb_get_selection_owner_reply_t* reply =
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atoms->tray_selection), nullptr);
+  const xcb_window_t owner = reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+  std::free(reply);
+  if (owner != manager_ && owner != XCB_WINDOW_NONE) {
+    // Its destruction is how the tray's going shows; Qt asks for the same events on it.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, owner, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+  }
+  manager_ = owner;
+  return owner != XCB_WINDOW_NONE;
+}
+
+bool TrayManagerWatch::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (!IsXcbEvent(type)) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  const Atoms* atoms = AtomsOf(Connection());
+  if (!atoms) return false;
+  switch (event->response_type & 0x7f) {
+    case XCB_CLIENT_MESSAGE: {
+      const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+      if (m->type == atoms->manager && m->data.data32[1] == atoms->tray_selection) changed_();
+      break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+      if (manager_ != XCB_WINDOW_NONE && destroyed->window == manager_) {
+        manager_ = XCB_WINDOW_NONE;
+        changed_();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return false;  // Qt handles every event as before
+}
+
+Allowed MinimiseAllowed(std::uintptr_t window) {
+  xcb_connection_t* c = Connection();
+  const Atoms* atoms = AtomsOf(c);
+  if (!atoms || atoms->allowed_actions == XCB_ATOM_NONE) return Allowed::kUnknown;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c,
+                             xcb_get_property(c, 0, static_cast<xcb_window_t>(window),
+                                              atoms->allowed_actions, XCB_ATOM_ATOM, 0, 64),
+                             nullptr);
+  if (!reply) return Allowed::kUnknown;
+  Allowed allowed = Allowed::kUnknown;
+  if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    allowed = Allowed::kNo;
+    for (int i = 0; i < count; ++i) {
+      if (data[i] == atoms->action_minimise) allowed = Allowed::kYes;
+    }
+  }
+  std::free(reply);
+  return allowed;
+}
+
+AllowedActionsWatch::AllowedActionsWatch(std::uintptr_t window, std::function<void()> changed)
+    : window_(window), changed_(std::move(changed)) {
+  QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+AllowedActionsWatch::~AllowedActionsWatch() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+}
+
+bool AllowedActionsWatch::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (!IsXcbEvent(type)) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+  const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+  const Atoms* atoms = AtomsOf(Connection());
+  if (atoms && p->window == window_ && p->atom == atoms->allowed_actions) changed_();
+  return false;
+}
+
+}  // namespace quorvel::x11

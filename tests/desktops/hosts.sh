@@ -1,0 +1,245 @@
+# Desktop hosts for the tests and by-hand checks, each on its own Xvfb and its own session bus.
+# Sourced: `quorvel_host_start NAME` exports DISPLAY, DBUS_SESSION_BUS_ADDRESS and
+# XDG_CONFIG_HOME for that desktop; `quorvel_host_stop` ends, by PID, everything it started.
+#
+#   xfce     xfwm4 with xfce4-panel (tasklist and status tray: a StatusNotifierItem host)
+#   xfwm4    xfwm4 alone, its panel not yet started (start it with quorvel_host_xfce_panel)
+#   lxqt     openbox with lxqt-panel (task bar and status notifier)
+#   openbox  openbox alone: no panel, no tray (start trayer later with quorvel_host_trayer)
+#   icewm    icewm with its task bar and XEmbed tray
+# Run as `hosts.sh NAME` it starts that desktop, prints its environment and keeps it until
+# it is ended (Ctrl+C or SIGTERM), for trying a build by hand.
+
+# shellcheck shell=bash
+quorvel_host_pids=()
+quorvel_host_dir=
+
+quorvel_host_fail() {
+  printf 'hosts.sh: %s\n' "$*" >&2
+  quorvel_host_stop
+  return 1
+}
+
+# Polls `$@` every 0.1 s for up to `tries` tenths of a second.
+quorvel_host_poll() {
+  local tries=$1 i
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts `$@` in the background, logging to the host folder, and records its PID.
+quorvel_host_spawn() {
+  local log
+  log=$quorvel_host_dir/$(basename "$1").log
+  "$@" >>"$log" 2>&1 &
+  quorvel_host_pids+=($!)
+}
+
+quorvel_host_alive() { kill -0 "${quorvel_host_pids[-1]}" 2>/dev/null; }
+
+quorvel_host_has_wm() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+quorvel_host_has_xembed_tray() {
+  python3 - <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+PY
+}
+quorvel_host_has_name() {
+  gdbus call --session --timeout 5 --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
+}
+quorvel_host_has_watcher() { quorvel_host_has_name org.kde.StatusNotifierWatcher; }
+
+# A display of its own (Xvfb -displayfd) and a session bus of its own.
+quorvel_host_base() {
+  quorvel_host_dir=$(mktemp -d /tmp/quorvel-host.XXXXXX)
+  local fifo=$quorvel_host_dir/fd display address
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$quorvel_host_dir/Xvfb.log" 2>&1 &
+  quorvel_host_pids+=($!)
+  read -r -t 20 display <"$fifo" || { quorvel_host_fail "Xvfb did not start"; return 1; }
+  export DISPLAY=:$display
+  # A fresh configuration home, so nobody's own settings change what the desktop does; set
+  # before the bus starts, since the bus starts the settings daemons it activates with it.
+  export XDG_CONFIG_HOME=$quorvel_host_dir/config
+  mkdir -p "$XDG_CONFIG_HOME"
+  rm -f "$fifo" && mkfifo "$fifo"
+  dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$fifo" \
+    >"$quorvel_host_dir/dbus.log" 2>&1 &
+  quorvel_host_pids+=($!)
+  read -r -t 20 address <"$fifo" || { quorvel_host_fail "dbus-daemon did not start"; return 1; }
+  rm -f "$fifo"
+  export DBUS_SESSION_BUS_ADDRESS=$address
+}
+
+quorvel_host_wm() {
+  quorvel_host_spawn "$@"
+  quorvel_host_poll 100 quorvel_host_has_wm || { quorvel_host_fail "$1 did not start"; return 1; }
+}
+
+quorvel_host_xfce_config() {
+  local dir=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+  mkdir -p "$dir"
+  cat >"$dir/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=640;y=1010"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="tasklist"/>
+    <property name="plugin-2" type="string" value="systray">
+      <property name="square-icons" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
+XML
+}
+
+quorvel_host_lxqt_config() {
+  mkdir -p "$XDG_CONFIG_HOME/lxqt"
+  cat >"$XDG_CONFIG_HOME/lxqt/panel.conf" <<'INI'
+[General]
+__userfile__=true
+
+[panel1]
+alignment=-1
+desktop=0
+hidable=false
+lineCount=1
+lockPanel=true
+panelSize=32
+plugins=taskbar, statusnotifier, tray
+position=Bottom
+show-delay=0
+width=100
+width-percent=true
+
+[taskbar]
+type=taskbar
+
+[statusnotifier]
+type=statusnotifier
+
+[tray]
+type=tray
+INI
+}
+
+# Starts xfce4-panel on the running xfwm4 and waits for its status tray's watcher.
+quorvel_host_xfce_panel() {
+  quorvel_host_spawn xfce4-panel --sm-client-disable
+  quorvel_host_poll 200 quorvel_host_has_watcher ||
+    { quorvel_host_fail "xfce4-panel gave no StatusNotifierWatcher"; return 1; }
+}
+
+# Starts trayer, an XEmbed tray, on the running host (openbox) and waits for it.
+quorvel_host_trayer() {
+  quorvel_host_spawn trayer --edge bottom --align right --widthtype request --height 24 \
+    --SetDockType true --transparent false
+  quorvel_host_poll 100 quorvel_host_has_xembed_tray || { quorvel_host_fail "trayer did not start"; return 1; }
+}
+
+# Ends one program of the running desktop (trayer, a panel, the window manager) by its PID, so
+# its part of the desktop goes while the rest stays; `quorvel_host_spawn` starts it again.
+quorvel_host_end() {
+  local name=$1 pid i
+  for i in "${!quorvel_host_pids[@]}"; do
+    pid=${quorvel_host_pids[$i]}
+    if [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = "$name" ]; then
+      quorvel_host_kill "$pid"
+      unset "quorvel_host_pids[$i]"
+      quorvel_host_pids=("${quorvel_host_pids[@]}")
+      return 0
+    fi
+  done
+  quorvel_host_fail "no $name of ours is running"
+}
+
+quorvel_host_start() {
+  quorvel_host_base || return 1
+  case $1 in
+    xfce)
+      quorvel_host_xfce_config
+      quorvel_host_wm xfwm4 --compositor=off --sm-client-disable || return 1
+      quorvel_host_xfce_panel || return 1
+      ;;
+    xfwm4)
+      quorvel_host_xfce_config
+      quorvel_host_wm xfwm4 --compositor=off --sm-client-disable || return 1
+      ;;
+    lxqt)
+      quorvel_host_lxqt_config
+      quorvel_host_wm openbox --sm-disable || return 1
+      quorvel_host_spawn lxqt-panel
+      quorvel_host_poll 200 quorvel_host_has_watcher ||
+        { quorvel_host_fail "lxqt-panel gave no StatusNotifierWatcher"; return 1; }
+      ;;
+    openbox)
+      quorvel_host_wm openbox --sm-disable || return 1
+      ;;
+    icewm)
+      printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$quorvel_host_dir/preferences"
+      ICEWM_PRIVCFG=$quorvel_host_dir quorvel_host_wm icewm || return 1
+      quorvel_host_poll 100 quorvel_host_has_xembed_tray ||
+        { quorvel_host_fail "icewm gave no tray"; return 1; }
+      ;;
+    *)
+      quorvel_host_fail "no desktop called '$1'"
+      return 1
+      ;;
+  esac
+}
+
+# Ends one PID: a polite SIGTERM first, SIGKILL when it is still there after 3 s.
+quorvel_host_kill() {
+  local pid=$1 i
+  kill "$pid" 2>/dev/null || return 0
+  for ((i = 0; i < 30; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+quorvel_host_stop() {
+  local i
+  for ((i = ${#quorvel_host_pids[@]} - 1; i >= 0; i--)); do
+    quorvel_host_kill "${quorvel_host_pids[$i]}"
+  done
+  quorvel_host_pids=()
+  [ -n "$quorvel_host_dir" ] && rm -rf "$quorvel_host_dir"
+  quorvel_host_dir=
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  quorvel_host_start "${1:-xfce}" || exit 1
+  trap 'quorvel_host_stop; exit 0' INT TERM
+  printf 'export DISPLAY=%q DBUS_SESSION_BUS_ADDRESS=%q XDG_CONFIG_HOME=%q\n' \
+    "$DISPLAY" "$DBUS_SESSION_BUS_ADDRESS" "$XDG_CONFIG_HOME"
+  [ "${1:-}" = openbox ] && [ "${2:-}" = trayer ] && { sleep "${3:-5}"; quorvel_host_trayer; }
+  while :; do sleep 1; done
+fi
