@@ -33,6 +33,8 @@ quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev li
 # What the tests and benchmarks need beyond that.
 quorvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth icewm xdotool xclip
   x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps)
+# Native Wayland: Qt's Wayland plugin and a headless weston to run it on.
+quorvel_test_packages+=(qt6-wayland weston)
 
 quorvel_pids=()
 quorvel_cleanup() {

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 #include "platform/qt/x11_state.h"
@@ -91,9 +92,15 @@ QtWindow::QtWindow(QWidget* widget, Twips twips, bool skip_taskbar, bool owns_wi
     : widget_(widget), twips_(twips), skip_taskbar_(skip_taskbar), owns_widget_(owns_widget) {
   // The native window exists from here on, so its states can be set before it is first mapped.
   widget_->winId();
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    title_bar_states_ =
+        QObject::connect(widget_->windowHandle(), &QWindow::windowStateChanged, widget_,
+                         [this](Qt::WindowState s) { AnswerTitleBarState(s); });
+  }
 }
 
 QtWindow::~QtWindow() {
+  QObject::disconnect(title_bar_states_);
   // Never reached from inside the widget's own handlers, so the widget can go at once; its
   // events must not reach handlers that are gone.
   if (owns_widget_) delete widget_.data();
@@ -116,6 +123,32 @@ void QtWindow::SetState(WindowState state) {
   const Qt::WindowStates states = widget_->windowState();
   widget_->setWindowState(state == WindowState::kMinimised ? states | Qt::WindowMinimized
                                                            : states & ~Qt::WindowMinimized);
+}
+
+// NOTE: on Wayland Qt draws the title bar itself, with maximise and minimise buttons whatever the
+// window's flags say, and they ask the compositor directly. A maximised window must take the size
+// the compositor gives, which a fixed-size window cannot (the compositor then ends the connection,
+// and with it the program), and a minimised one is never handed back to the program. So a state
+// the window does not offer is taken back, and a minimise is put to the program's own rule (hide
+// to the tray); a window that rule keeps shown is mapped anew, the one way Wayland gives to bring
+// it back. Taking a state back from a mapped window sends the compositor nothing, so the window is
+// mapped anew for a maximise too, before the compositor answers: the new surface was never
+// maximised. The compositor chooses where a new surface goes, so the window may move.
+void QtWindow::AnswerTitleBarState(Qt::WindowState state) {
+  if (answering_ || closed_ || !widget_) return;
+  if (state != Qt::WindowMaximized && state != Qt::WindowMinimized) return;
+  answering_ = true;
+  if (state == Qt::WindowMinimized && widget_->windowFlags().testFlag(Qt::WindowMinimizeButtonHint))
+    widget_->setWindowState(widget_->windowState() | Qt::WindowMinimized);
+  if (widget_->isVisible()) {
+    constexpr Qt::WindowStates kTakenBack = Qt::WindowMinimized | Qt::WindowMaximized;
+    widget_->setWindowState(widget_->windowState() & ~kTakenBack);
+    QWindow* window = widget_->windowHandle();
+    window->setWindowStates(window->windowStates() & ~kTakenBack);
+    widget_->hide();
+    widget_->show();
+  }
+  answering_ = false;
 }
 
 bool QtWindow::Visible() const {

@@ -61,6 +61,7 @@ class QtWindow : public Window {
   void WriteStatesBeforeMap();
   void PlaceClient(QPoint client);
   QPoint ClientOrigin() const;
+  void AnswerTitleBarState(Qt::WindowState state);
 
   QPointer<QWidget> widget_;
   Twips twips_;
@@ -69,6 +70,8 @@ class QtWindow : public Window {
   WindowState hidden_state_ = WindowState::kNormal;
   bool owns_widget_;
   bool closed_ = false;
+  QMetaObject::Connection title_bar_states_;  // Wayland only
+  bool answering_ = false;
 };
 
 class QtLabel : public Label {
