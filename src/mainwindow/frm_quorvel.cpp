@@ -152,7 +152,14 @@ void FrmQuorvel::TrayIcon1_LeftDoubleClick() {
 
 void FrmQuorvel::ShutDown() {
   if (ended_) return;
+  SaveSettings();
   ended_ = true;
+  parts_.tray.SetIconVisible(false);
+  parts_.process.EndNow();
+}
+
+void FrmQuorvel::SaveSettings() {
+  if (ended_) return;
   SettingsStore& store = parts_.store;
   Window& window = parts_.window;
   if (window.Visible()) {
@@ -168,8 +175,6 @@ void FrmQuorvel::ShutDown() {
   } else {
     store.WriteSetting(kAppName, kSectionWindowPos, kKeyMini, kYes);
   }
-  parts_.tray.SetIconVisible(false);
-  parts_.process.EndNow();
 }
 
 }  // namespace quorvel
