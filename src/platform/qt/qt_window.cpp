@@ -92,6 +92,16 @@ QtWindow::QtWindow(QWidget* widget, Twips twips, bool skip_taskbar, bool owns_wi
     : widget_(widget), twips_(twips), skip_taskbar_(skip_taskbar), owns_widget_(owns_widget) {
   // The native window exists from here on, so its states can be set before it is first mapped.
   widget_->winId();
+  if (x11::Available()) {
+    // Asked of the X server a moment after the window is shown or moved, so a drag costs one
+    // look, not one for every step.
+    remember_place_.setSingleShot(true);
+    remember_place_.setInterval(300);
+    QObject::connect(&remember_place_, &QTimer::timeout, [this] { RememberPlace(); });
+    const auto start = qOverload<>(&QTimer::start);
+    QObject::connect(widget_->windowHandle(), &QWindow::xChanged, &remember_place_, start);
+    QObject::connect(widget_->windowHandle(), &QWindow::yChanged, &remember_place_, start);
+  }
   if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
     title_bar_states_ =
         QObject::connect(widget_->windowHandle(), &QWindow::windowStateChanged, widget_,
@@ -170,6 +180,7 @@ void QtWindow::SetVisible(bool visible) {
                                       : states & ~Qt::WindowMinimized);
   }
   widget_->show();
+  remember_place_.start();
   if (topmost_)
     x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kAbove, true, true);
 }
@@ -195,11 +206,20 @@ QPoint QtWindow::ClientOrigin() const {
   return origin;
 }
 
+void QtWindow::RememberPlace() {
+  if (!widget_ || !widget_->isVisible() || x11::ConnectionLost()) return;
+  remembered_top_ = Top();
+  remembered_left_ = Left();
+  place_remembered_ = true;
+}
+
 float QtWindow::Top() const {
+  if (place_remembered_ && x11::ConnectionLost()) return remembered_top_;
   return widget_ ? twips_.FromPixels(ClientOrigin().y() - Extents(*widget_).top) : 0;
 }
 
 float QtWindow::Left() const {
+  if (place_remembered_ && x11::ConnectionLost()) return remembered_left_;
   return widget_ ? twips_.FromPixels(ClientOrigin().x() - Extents(*widget_).left) : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <string>
@@ -62,6 +63,7 @@ class QtWindow : public Window {
   void PlaceClient(QPoint client);
   QPoint ClientOrigin() const;
   void AnswerTitleBarState(Qt::WindowState state);
+  void RememberPlace();
 
   QPointer<QWidget> widget_;
   Twips twips_;
@@ -72,6 +74,11 @@ class QtWindow : public Window {
   bool closed_ = false;
   QMetaObject::Connection title_bar_states_;  // Wayland only
   bool answering_ = false;
+  // X11: the outer place last seen, for a shutdown after the X server has gone.
+  QTimer remember_place_;
+  bool place_remembered_ = false;
+  float remembered_top_ = 0;
+  float remembered_left_ = 0;
 };
 
 class QtLabel : public Label {
