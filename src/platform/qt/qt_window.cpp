@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "mainwindow/contrast.h"
 #include "platform/qt/x11_state.h"
 
 namespace quorvel::qt {
@@ -367,6 +368,29 @@ QuorvelWidget::QuorvelWidget(Twips twips)
   for (const LabelSpec& label : kReadoutLabels) {
     labels_[static_cast<std::size_t>(label.id)] = new ReadoutLabel(label, twips, frame_);
   }
+  FollowTheme();
+}
+
+namespace {
+
+// The light palette a dark theme's window gets: the colours the readout was designed on.
+QPalette ReadoutPalette() {
+  return QPalette(QColor(239, 239, 239));
+}
+
+}  // namespace
+
+void QuorvelWidget::FollowTheme() {
+  // The numbers keep their fixed colour, which a dark theme's window colour leaves unreadable;
+  // the window then keeps a light palette of its own (its labels, opaque or not, take their
+  // background from it), and otherwise follows the theme.
+  const QColor theme = QGuiApplication::palette().color(QPalette::Window);
+  const Colour background = MakeColour(theme.red(), theme.green(), theme.blue());
+  if (ContrastRatio(kNumberColour, background) >= kReadableContrast) {
+    setPalette(QPalette());
+  } else {
+    setPalette(ReadoutPalette());
+  }
 }
 
 void QuorvelWidget::Bind(FrmQuorvel* form) {
@@ -381,6 +405,14 @@ void QuorvelWidget::mousePressEvent(QMouseEvent* event) {
   form_->Form_MouseDown(ButtonValue(event->button()), ShiftValue(event->modifiers()),
                         twips_.FromPixels(static_cast<int>(at.x())),
                         twips_.FromPixels(static_cast<int>(at.y())));
+}
+
+bool QuorvelWidget::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // NOTE: a theme's new palette reaches a top-level widget as ApplicationPaletteChange, which
+  // QWidget::event handles without passing it on to changeEvent.
+  if (event->type() == QEvent::ApplicationPaletteChange) FollowTheme();
+  return handled;
 }
 
 void QuorvelWidget::changeEvent(QEvent* event) {

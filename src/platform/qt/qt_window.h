@@ -126,10 +126,13 @@ class QuorvelWidget : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void FollowTheme();
+
   Twips twips_;
   FrameWidget* frame_;
   std::array<ReadoutLabel*, kLabelCount> labels_{};
