@@ -35,6 +35,8 @@ quorvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ice
   x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps)
 # Native Wayland: Qt's Wayland plugin and a headless weston to run it on.
 quorvel_test_packages+=(qt6-wayland weston)
+# A session manager's side of the X session protocol, for the log-off test.
+quorvel_test_packages+=(libsm-dev libice-dev)
 
 quorvel_pids=()
 quorvel_cleanup() {
