@@ -45,7 +45,6 @@ class WaylandTest : public ::testing::Test {
     app->Start();
     ASSERT_TRUE(WaitFor([this] { return Exposed(); }));
     fixed_size = widget().size();
-    frame_size = handle().frameGeometry().size();
   }
   void TearDown() override {
     app.reset();
@@ -73,7 +72,6 @@ class WaylandTest : public ::testing::Test {
   BootClock clock;
   std::unique_ptr<QtQuorvel> app;
   QSize fixed_size;
-  QSize frame_size;
 };
 
 TEST_F(WaylandTest, StartsShownAtItsFixedSizeWithoutATray) {
@@ -85,16 +83,31 @@ TEST_F(WaylandTest, StartsShownAtItsFixedSizeWithoutATray) {
   EXPECT_EQ(widget().minimumSize(), widget().maximumSize());
 }
 
-TEST_F(WaylandTest, TheTitleBarsMaximiseLeavesTheWindowAsItWas) {
-  // What the maximise button of Qt's own title bar calls, twice, as a user clicking it twice.
-  for (int click = 0; click < 2; ++click) {
-    handle().setWindowStates(handle().windowStates() ^ Qt::WindowMaximized);
-    RepaintFor(800);
-    EXPECT_FALSE(handle().windowStates() & Qt::WindowMaximized) << "click " << click;
-    EXPECT_FALSE(widget().isMaximized()) << "click " << click;
-    EXPECT_EQ(widget().size(), fixed_size);
-    EXPECT_EQ(handle().frameGeometry().size(), frame_size);
-    EXPECT_TRUE(Exposed()) << "click " << click;
+TEST_F(WaylandTest, TheTitleBarsMaximiseLeavesEachWindowAsItWas) {
+  app->menu().action(MenuId::kAbout)->trigger();
+  QWidget* about = nullptr;
+  ASSERT_TRUE(WaitFor([&about] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == "frmAbout" && w->isVisible() && w->windowHandle()->isExposed())
+        about = w;
+    }
+    return about != nullptr;
+  }));
+  for (QWidget* window : {&widget(), about}) {
+    const std::string name = window->objectName().toStdString();
+    const QSize size = window->size();
+    QWindow& native = *window->windowHandle();
+    const QSize frame = native.frameGeometry().size();
+    // What the maximise button of Qt's own title bar calls, twice, as a user clicking it twice.
+    for (int click = 0; click < 2; ++click) {
+      native.setWindowStates(native.windowStates() ^ Qt::WindowMaximized);
+      RepaintFor(800);
+      EXPECT_FALSE(native.windowStates() & Qt::WindowMaximized) << name << " click " << click;
+      EXPECT_FALSE(window->isMaximized()) << name << " click " << click;
+      EXPECT_EQ(window->size(), size) << name;
+      EXPECT_EQ(native.frameGeometry().size(), frame) << name;
+      EXPECT_TRUE(window->isVisible() && native.isExposed()) << name << " click " << click;
+    }
   }
   EXPECT_EQ(process.ends, 0);
 }
