@@ -33,6 +33,13 @@ quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev li
 # What the tests and benchmarks need beyond that.
 quorvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth icewm xdotool xclip
   x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps)
+# The icons above 32 px are rendered from their drawing.
+quorvel_linux_packages+=(librsvg2-bin)
+# Making and checking what is shipped: the .deb, the Windows installer, the accessible window.
+quorvel_test_packages+=(dpkg-dev lintian desktop-file-utils appstream man-db nsis at-spi2-core
+  python3-pyatspi dbus-daemon)
+# xrdb, which sets Xft.dpi for the scaled-screen tests.
+quorvel_test_packages+=(x11-xserver-utils)
 # Native Wayland: Qt's Wayland plugin and a headless weston to run it on.
 quorvel_test_packages+=(qt6-wayland weston)
 # A session manager's side of the X session protocol, for the log-off test.

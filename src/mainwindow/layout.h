@@ -12,13 +12,16 @@ namespace quorvel {
 
 inline constexpr int kTwipsPerInch = 1440;
 
-// Converts twips to pixels at `dpi` dots per logical inch.
-constexpr int TwipsToPixels(double twips, int dpi) {
-  const double pixels = twips * dpi / kTwipsPerInch;
+// The one conversion between twips and whole pixels, at `pixels_per_inch` pixels per logical
+// inch: a monitor's DPI on Windows; on Qt, the screen's logical DPI for Qt's own pixels, times the
+// screen's device-pixel ratio for the device pixels that the window system reports and places.
+// A half pixel rounds away from zero; every whole pixel comes back unchanged from its twips.
+constexpr int TwipsToPixels(double twips, double pixels_per_inch) {
+  const double pixels = twips * pixels_per_inch / kTwipsPerInch;
   return static_cast<int>(pixels < 0 ? pixels - 0.5 : pixels + 0.5);
 }
-constexpr double PixelsToTwips(int pixels, int dpi) {
-  return static_cast<double>(pixels) * kTwipsPerInch / dpi;
+constexpr double PixelsToTwips(int pixels, double pixels_per_inch) {
+  return static_cast<double>(pixels) * kTwipsPerInch / pixels_per_inch;
 }
 
 // A place relative to the client area of the container.

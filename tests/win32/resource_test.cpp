@@ -94,6 +94,25 @@ TEST(Resources, ApplicationIconComesFirstThenTheTrayIconAndTheManifest) {
   FreeLibrary(module);
 }
 
+// Windows reads the manifest for the rights the program starts with: asInvoker means never an
+// elevation prompt and no file or registry virtualisation, also under an administrator account.
+TEST(Resources, ManifestAsksToRunWithTheUsersOwnRights) {
+  const HMODULE module = LoadLibraryExW(g_exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr);
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+  ASSERT_NE(bytes, nullptr);
+  const std::string manifest(bytes, SizeofResource(module, found));
+  FreeLibrary(module);
+  const std::size_t trust = manifest.find("<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">");
+  ASSERT_NE(trust, std::string::npos) << manifest;
+  const std::size_t level = manifest.find("<requestedExecutionLevel level=\"asInvoker\"", trust);
+  EXPECT_NE(level, std::string::npos) << manifest;
+  EXPECT_EQ(manifest.find("requireAdministrator"), std::string::npos);
+  EXPECT_EQ(manifest.find("highestAvailable"), std::string::npos);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {

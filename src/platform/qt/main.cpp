@@ -3,6 +3,7 @@
 #include <QSessionManager>
 #include <cstdlib>
 
+#include "platform/qt/command_line.h"
 #include "platform/qt/ini_store.h"
 #include "platform/qt/qt_app.h"
 #include "platform/qt/qt_icons.h"
@@ -10,6 +11,9 @@
 #include "platform/qt/qt_system.h"
 
 int main(int argc, char** argv) {
+  // Answered before any display is opened; otherwise the command line is ignored.
+  if (const auto status = quorvel::qt::AnswerCommandLine(argc, argv, stdout, stderr))
+    return *status;
   quorvel::qt::PreferX11();
   quorvel::qt::SkipHopelessSessionBus();
   // NOTE: through MIT-SHM each repaint's flush brings an event back from the X server, which

@@ -1,6 +1,7 @@
 // Wiring of the Qt objects to frmQuorvel.
 #include "platform/qt/qt_app.h"
 
+#include "platform/qt/qt_accessible.h"
 #include "platform/qt/qt_icons.h"
 
 namespace quorvel::qt {
@@ -45,10 +46,14 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
           .factory = factory_,
       }) {
   widget_->Bind(&form_);
+  MakeReadoutAccessible(*widget_);
   menu_.Bind(&form_);
   tray_.Bind(&form_);
   timer_.setInterval(1000);
-  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { form_.Timer1_Timer(); });
+  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+    form_.Timer1_Timer();
+    AnnounceReadout(*widget_);
+  });
 }
 
 void QtQuorvel::Start() {

@@ -4,7 +4,9 @@ find_library(QUORVEL_XCB_LIBRARY xcb REQUIRED)
 find_path(QUORVEL_XCB_INCLUDE xcb/xcb.h REQUIRED)
 
 add_library(quorvel_qt STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_about.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_accessible.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_menu.cpp
@@ -26,15 +28,8 @@ target_link_libraries(quorvel PRIVATE quorvel_qt quorvel_ini_store)
 set_target_properties(quorvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 quorvel_warnings(quorvel)
 
-include(GNUInstallDirs)
-install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/assets/linux/quorvel.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 include(${PROJECT_SOURCE_DIR}/cmake/icons.cmake)
 quorvel_add_icons()
 add_dependencies(quorvel quorvel_icons)
-foreach(size 16 32)
-  install(FILES ${QUORVEL_ICON_DIR}/app-${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-          RENAME quorvel.png)
-endforeach()
+# The files `cmake --install` and the package put on the system.
+include(${PROJECT_SOURCE_DIR}/cmake/linux_install.cmake)

@@ -34,14 +34,15 @@ std::uint64_t BootClock::MillisecondsSinceStart() {
          static_cast<std::uint64_t>(now.tv_nsec / 1'000'000);
 }
 
+// In device pixels, the same unit as the windows that are centred on it.
 float QtScreen::WidthTwips() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? twips_.FromPixels(screen->geometry().width()) : 0;
+  return screen ? twips_.FromDevicePixels(twips_.LogicalToDevice(screen->geometry().width())) : 0;
 }
 
 float QtScreen::HeightTwips() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? twips_.FromPixels(screen->geometry().height()) : 0;
+  return screen ? twips_.FromDevicePixels(twips_.LogicalToDevice(screen->geometry().height())) : 0;
 }
 
 std::string QtLocale::DecimalSeparator() const {

@@ -50,10 +50,18 @@ QRect ToPixels(const Rect& r, const Twips& twips) {
 
 }  // namespace
 
+int Twips::LogicalToDevice(int pixels) const {
+  return static_cast<int>(std::lround(pixels * device_ratio));
+}
+
+// NOTE: Qt 6 on X11 turns Xft.dpi into a device-pixel ratio (Xft.dpi / 96, times QT_SCALE_FACTOR)
+// and then reports a logical dpi of 96, or less where it rounds the ratio up; so the device
+// pixels of an inch are the logical dpi times the ratio, never the logical dpi alone.
 Twips Twips::OfPrimaryScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-  return Twips{dpi >= 1.0 ? static_cast<int>(std::lround(dpi)) : 96};
+  const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+  return Twips{dpi >= 1.0 ? static_cast<int>(std::lround(dpi)) : 96, ratio > 0.0 ? ratio : 1.0};
 }
 
 std::int16_t ButtonValue(Qt::MouseButton button) {
@@ -170,6 +178,7 @@ void QtWindow::SetVisible(bool visible) {
   if (!widget_ || closed_ || visible == widget_->isVisible()) return;
   if (!visible) {
     hidden_state_ = State();
+    offscreen_client_ = ClientOrigin();
     widget_->hide();
     return;
   }
@@ -181,6 +190,11 @@ void QtWindow::SetVisible(bool visible) {
                                       : states & ~Qt::WindowMinimized);
   }
   widget_->show();
+  if (offscreen_client_) {
+    x11::MoveClient(static_cast<std::uintptr_t>(widget_->winId()), offscreen_client_->x(),
+                    offscreen_client_->y());
+    offscreen_client_.reset();
+  }
   remember_place_.start();
   if (topmost_)
     x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kAbove, true, true);
@@ -200,11 +214,12 @@ void QtWindow::WriteStatesBeforeMap() {
 // NOTE: under icewm Qt's idea of a framed window's position can be off by the title bar's height,
 // so a shown window's place is asked of the X server.
 QPoint QtWindow::ClientOrigin() const {
-  QPoint origin = widget_->geometry().topLeft();
   int x = 0;
   int y = 0;
-  if (widget_->isVisible() && x11::ReadClientOrigin(widget_->winId(), x, y)) origin = {x, y};
-  return origin;
+  if (widget_->isVisible() && x11::ReadClientOrigin(widget_->winId(), x, y)) return {x, y};
+  if (offscreen_client_) return *offscreen_client_;
+  const QPoint logical = widget_->geometry().topLeft();
+  return {twips_.LogicalToDevice(logical.x()), twips_.LogicalToDevice(logical.y())};
 }
 
 void QtWindow::RememberPlace() {
@@ -216,27 +231,38 @@ void QtWindow::RememberPlace() {
 
 float QtWindow::Top() const {
   if (place_remembered_ && x11::ConnectionLost()) return remembered_top_;
-  return widget_ ? twips_.FromPixels(ClientOrigin().y() - Extents(*widget_).top) : 0;
+  return widget_ ? twips_.FromDevicePixels(ClientOrigin().y() - Extents(*widget_).top) : 0;
 }
 
 float QtWindow::Left() const {
   if (place_remembered_ && x11::ConnectionLost()) return remembered_left_;
-  return widget_ ? twips_.FromPixels(ClientOrigin().x() - Extents(*widget_).left) : 0;
+  return widget_ ? twips_.FromDevicePixels(ClientOrigin().x() - Extents(*widget_).left) : 0;
 }
 
 void QtWindow::PlaceClient(QPoint client) {
   // The client's own place, so the window manager puts it exactly there.
-  widget_->setGeometry(QRect(client, widget_->size()));
+  const QPoint logical(static_cast<int>(std::lround(client.x() / twips_.device_ratio)),
+                       static_cast<int>(std::lround(client.y() / twips_.device_ratio)));
+  widget_->setGeometry(QRect(logical, widget_->size()));
+  // NOTE: Qt places a window only on its grid of logical pixels, which at a device-pixel ratio
+  // above 1 passes over most device pixels, so the exact place is asked of the X server as well.
+  // The window manager takes a window's first place from the size hints that Qt writes as it
+  // maps the window, so for a window not on screen that is done once its map is asked for.
+  if (widget_->isVisible()) {
+    x11::MoveClient(static_cast<std::uintptr_t>(widget_->winId()), client.x(), client.y());
+  } else {
+    offscreen_client_ = client;
+  }
 }
 
 void QtWindow::SetTop(float twips) {
   if (!widget_) return;
-  PlaceClient({widget_->geometry().x(), twips_.ToPixels(twips) + Extents(*widget_).top});
+  PlaceClient({ClientOrigin().x(), twips_.ToDevicePixels(twips) + Extents(*widget_).top});
 }
 
 void QtWindow::SetLeft(float twips) {
   if (!widget_) return;
-  PlaceClient({twips_.ToPixels(twips) + Extents(*widget_).left, widget_->geometry().y()});
+  PlaceClient({twips_.ToDevicePixels(twips) + Extents(*widget_).left, ClientOrigin().y()});
 }
 
 bool QtWindow::PositionKnown() const {
@@ -247,19 +273,19 @@ bool QtWindow::PositionKnown() const {
 float QtWindow::OuterWidth() const {
   if (!widget_) return 0;
   const x11::FrameExtents m = Extents(*widget_);
-  return twips_.FromPixels(widget_->width() + m.left + m.right);
+  return twips_.FromDevicePixels(twips_.LogicalToDevice(widget_->width()) + m.left + m.right);
 }
 
 float QtWindow::OuterHeight() const {
   if (!widget_) return 0;
   const x11::FrameExtents m = Extents(*widget_);
-  return twips_.FromPixels(widget_->height() + m.top + m.bottom);
+  return twips_.FromDevicePixels(twips_.LogicalToDevice(widget_->height()) + m.top + m.bottom);
 }
 
 void QtWindow::Move(float left, float top) {
   if (!widget_) return;
   const x11::FrameExtents m = Extents(*widget_);
-  PlaceClient({twips_.ToPixels(left) + m.left, twips_.ToPixels(top) + m.top});
+  PlaceClient({twips_.ToDevicePixels(left) + m.left, twips_.ToDevicePixels(top) + m.top});
 }
 
 void QtWindow::SetTopmost(bool topmost) {

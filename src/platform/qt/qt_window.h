@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "mainwindow/frm_quorvel.h"
@@ -15,11 +16,22 @@
 
 namespace quorvel::qt {
 
-// Twips to pixels and back at the screen's logical dpi.
+// Twips to pixels and back on one screen. Widgets are laid out in Qt's logical pixels; every
+// window edge, frame extent and size that the window system reports or is told is in its device
+// pixels, `device_ratio` of them to a logical pixel, and never mixed with logical ones.
 struct Twips {
-  int dpi = 96;
+  int dpi = 96;  // Qt's logical pixels per logical inch
+  double device_ratio = 1.0;
   int ToPixels(double twips) const { return TwipsToPixels(twips, dpi); }
   float FromPixels(int pixels) const { return static_cast<float>(PixelsToTwips(pixels, dpi)); }
+  double DevicePixelsPerInch() const { return dpi * device_ratio; }
+  int ToDevicePixels(double twips) const { return TwipsToPixels(twips, DevicePixelsPerInch()); }
+  float FromDevicePixels(int pixels) const {
+    return static_cast<float>(PixelsToTwips(pixels, DevicePixelsPerInch()));
+  }
+  // A length Qt gives only in logical pixels (a widget's or the screen's size), in device pixels
+  // the way Qt itself scales it.
+  int LogicalToDevice(int pixels) const;
   static Twips OfPrimaryScreen();
 };
 
@@ -60,7 +72,9 @@ class QtWindow : public Window {
 
  private:
   void WriteStatesBeforeMap();
+  // Puts the client area's top-left corner at `client`, in device pixels.
   void PlaceClient(QPoint client);
+  // Where the client area's top-left corner stands, in device pixels.
   QPoint ClientOrigin() const;
   void AnswerTitleBarState(Qt::WindowState state);
   void RememberPlace();
@@ -72,6 +86,9 @@ class QtWindow : public Window {
   WindowState hidden_state_ = WindowState::kNormal;
   bool owns_widget_;
   bool closed_ = false;
+  // While the window is not on screen: where its client area was asked to stand, or stood when
+  // it was hidden, in device pixels. Qt's own record of it is only as exact as a logical pixel.
+  std::optional<QPoint> offscreen_client_;
   QMetaObject::Connection title_bar_states_;  // Wayland only
   bool answering_ = false;
   // X11: the outer place last seen, for a shutdown after the X server has gone.

@@ -138,6 +138,19 @@ bool ReadClientOrigin(std::uintptr_t window_id, int& x, int& y) {
   return true;
 }
 
+void MoveClient(std::uintptr_t window_id, int x, int y) {
+  xcb_connection_t* c = Connection();
+  if (!c || window_id == 0) return;
+  // Stored as 32-bit numbers, read by the server as 16-bit ones: a larger value would wrap.
+  const auto coordinate = [](int value) {
+    return static_cast<std::uint32_t>(std::clamp(value, -32768, 32767));
+  };
+  const std::uint32_t values[] = {coordinate(x), coordinate(y)};
+  xcb_configure_window(c, static_cast<xcb_window_t>(window_id),
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+  xcb_flush(c);
+}
+
 bool Available() {
   return Connection() != nullptr;
 }

@@ -33,6 +33,10 @@ bool ReadFrameExtents(std::uintptr_t window, FrameExtents& extents);
 // Where the window's client area stands on the screen, asked of the X server itself.
 bool ReadClientOrigin(std::uintptr_t window, int& x, int& y);
 
+// Asks for the window's client area at (x, y) on the screen, in device pixels; a place beyond
+// the X protocol's 16-bit coordinates is held at its end.
+void MoveClient(std::uintptr_t window, int x, int y);
+
 inline constexpr const char* kAbove = "_NET_WM_STATE_ABOVE";
 inline constexpr const char* kSkipTaskbar = "_NET_WM_STATE_SKIP_TASKBAR";
 inline constexpr const char* kHidden = "_NET_WM_STATE_HIDDEN";

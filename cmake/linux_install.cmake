@@ -1,0 +1,75 @@
+# What `cmake --install` puts on a Linux system, in three components so that each can be
+# installed alone with --component:
+#   program   bin/quorvel
+#   desktop   the desktop entry, the hicolor icons 16 to 256 px and scalable, the AppStream metainfo
+#   doc       the manual page, the README, the copyright file and the changelog
+# The 16 and 32 px icons are the pixmaps themselves; the larger ones are rendered at build time
+# from the drawing of the same picture (assets/icons/app.svg) with rsvg-convert.
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
+quorvel_add_icons()
+
+find_program(QUORVEL_RSVG_CONVERT rsvg-convert)
+if(NOT QUORVEL_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert is missing (Debian package librsvg2-bin): the icons above "
+                      "32 px are rendered with it")
+endif()
+find_program(QUORVEL_GZIP gzip REQUIRED)
+
+set(quorvel_svg ${QUORVEL_ICON_SOURCE_DIR}/app.svg)
+set(quorvel_linux_dir ${PROJECT_SOURCE_DIR}/assets/linux)
+set(quorvel_rendered_sizes 22 24 48 64 128 256)
+set(quorvel_hicolor_sizes 16 22 24 32 48 64 128 256)
+set(quorvel_install_outputs)
+foreach(size IN LISTS quorvel_rendered_sizes)
+  add_custom_command(
+    OUTPUT ${QUORVEL_ICON_DIR}/app-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORVEL_ICON_DIR}
+    COMMAND ${QUORVEL_RSVG_CONVERT} --width=${size} --height=${size} --format=png
+            --output=${QUORVEL_ICON_DIR}/app-${size}.png ${quorvel_svg}
+    DEPENDS ${quorvel_svg}
+    COMMENT "Rendering the ${size} px icon"
+    VERBATIM)
+  list(APPEND quorvel_install_outputs ${QUORVEL_ICON_DIR}/app-${size}.png)
+endforeach()
+
+# Debian wants the manual page and the changelog compressed, with no name or time stamp inside.
+set(quorvel_doc_build_dir ${CMAKE_BINARY_DIR}/doc)
+foreach(pair IN ITEMS "quorvel.1|quorvel.1.gz" "changelog|changelog.gz")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  add_custom_command(
+    OUTPUT ${quorvel_doc_build_dir}/${to}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${quorvel_doc_build_dir}
+    COMMAND ${QUORVEL_GZIP} -9 -n -c ${quorvel_linux_dir}/${from} > ${quorvel_doc_build_dir}/${to}
+    DEPENDS ${quorvel_linux_dir}/${from}
+    COMMENT "Compressing ${from}"
+    VERBATIM)
+  list(APPEND quorvel_install_outputs ${quorvel_doc_build_dir}/${to})
+endforeach()
+add_custom_target(quorvel_install_files ALL DEPENDS ${quorvel_install_outputs})
+
+set(QUORVEL_METAINFO_ID org.quorvel.Quorvel)
+set(QUORVEL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel)
+
+install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+
+install(FILES ${quorvel_linux_dir}/quorvel.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT desktop)
+install(FILES ${quorvel_linux_dir}/${QUORVEL_METAINFO_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)
+foreach(size IN LISTS quorvel_hicolor_sizes)
+  install(FILES ${QUORVEL_ICON_DIR}/app-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME quorvel.png COMPONENT desktop)
+endforeach()
+install(FILES ${quorvel_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME quorvel.svg COMPONENT desktop)
+
+install(FILES ${quorvel_doc_build_dir}/quorvel.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT doc)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${quorvel_linux_dir}/copyright
+              ${quorvel_doc_build_dir}/changelog.gz
+        DESTINATION ${QUORVEL_DOC_DIR} COMPONENT doc)

@@ -1,0 +1,42 @@
+# What the project ships. On Linux: a .deb made by CPack (`cmake --build --preset linux --target
+# package`) from the install rules of cmake/linux_install.cmake. On Windows: the targets of
+# cmake/win32_dist.cmake, a portable zip and an installer.
+include_guard(GLOBAL)
+
+# The version as the program and its About box show it.
+set(QUORVEL_VERSION_TEXT 1.02.0002)
+# Who answers for the package; set this to a real address when publishing.
+set(QUORVEL_MAINTAINER "Quorvel developers <quorvel@example.org>"
+    CACHE STRING "Maintainer named in the .deb")
+set(QUORVEL_HOMEPAGE "https://quorvel.org/" CACHE STRING "Homepage named in the .deb")
+
+if(QUORVEL_BACKEND STREQUAL "win32")
+  include(${CMAKE_CURRENT_LIST_DIR}/win32_dist.cmake)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvel)
+set(CPACK_PACKAGE_VERSION ${QUORVEL_VERSION_TEXT})
+set(CPACK_PACKAGE_VENDOR "the Quorvel developers")
+set(CPACK_PACKAGE_CONTACT "${QUORVEL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show how long the computer has been running")
+# The extended description, in lines short enough for an 80-column terminal.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quorvel shows how long the computer has been running since it last
+started, as days, hours, minutes and seconds, in a narrow window that
+refreshes every second and in the tip of an icon in the notification area.
+Its menu copies the line to the clipboard and keeps the window on top;
+minimising hides the window in the notification area.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# One package with every component in it; --component still picks parts for `cmake --install`.
+set(CPACK_DEB_COMPONENT_INSTALL OFF)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORVEL_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORVEL_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+include(CPack)
