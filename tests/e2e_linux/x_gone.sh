@@ -23,7 +23,14 @@ mkdir -p "$(dirname "$ini")"
 entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
 
 main_window() { xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1; }
-tray_docked() { xprop -root _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1 && [ -n "$(xdotool search --class '^quorvel$' 2>/dev/null)" ]; }
+# The tray icon: a shown window of the program's class that is not the main window.
+tray_icon_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --class '^quorvel$' 2>/dev/null); do
+    xprop -id "$w" WM_NAME | grep -q '= "Quorvel"$' || return 0
+  done
+  return 1
+}
 # The outer frame's top-left corner in twips at 96 dpi, from the X server and the window manager.
 outer_place() {
   local w=$1 x y extents
@@ -47,7 +54,7 @@ quorvel_pids+=("$pid")
 expected_top=3000
 expected_left=4500
 if [ "$case_name" = hidden ]; then
-  wait_for tray_docked || fail "no tray icon"
+  wait_for tray_icon_shown || fail "no tray icon"
   sleep 0.5
   [ -z "$(main_window)" ] || fail "started shown"
 else

@@ -26,6 +26,19 @@ std::mutex held_mutex;
 std::vector<HeldMessage> held;
 QtMessageHandler before_opening = nullptr;
 
+std::string Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value) return std::string(variable).append(" is not set");
+  if (!*value) return std::string(variable).append(" is empty");
+  return std::string("cannot open ").append(variable).append("=").append(value);
+}
+
+// The line printed when no display can be opened, from the environment the start was given.
+std::string NoDisplayLine() {
+  return "quorvel: no display to show the window on (" + Named("DISPLAY") + "; " +
+         Named("WAYLAND_DISPLAY") + ")";
+}
+
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
     // NOTE: Qt ends a start whose platform plugin cannot open its display with qFatal, which
@@ -40,13 +53,6 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
                   context.category ? context.category : "", text});
 }
 
-std::string Named(const char* variable) {
-  const char* value = std::getenv(variable);
-  if (!value) return std::string(variable).append(" is not set");
-  if (!*value) return std::string(variable).append(" is empty");
-  return std::string("cannot open ").append(variable).append("=").append(value);
-}
-
 std::function<void()> exit_hook;
 
 extern "C" void RunExitHook() {
@@ -57,11 +63,6 @@ extern "C" void RunExitHook() {
 }
 
 }  // namespace
-
-std::string NoDisplayLine() {
-  return "quorvel: no display to show the window on (" + Named("DISPLAY") + "; " +
-         Named("WAYLAND_DISPLAY") + ")";
-}
 
 DisplayOpening::DisplayOpening() {
   before_opening = qInstallMessageHandler(HoldMessage);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 namespace quorvel::qt {
 
@@ -20,9 +19,6 @@ class DisplayOpening {
 
   void Opened();
 };
-
-// The line printed when no display can be opened, from the environment the start was given.
-std::string NoDisplayLine();
 
 // Runs `on_exit` if the process is ended by exit() while this object lives: Qt's X11 plugin ends
 // the program that way when its connection to the X server breaks.
