@@ -40,8 +40,8 @@ quorvel_test_packages+=(dpkg-dev lintian desktop-file-utils appstream man-db nsi
   python3-pyatspi dbus-daemon)
 # xrdb, which sets Xft.dpi for the scaled-screen tests.
 quorvel_test_packages+=(x11-xserver-utils)
-# Native Wayland: Qt's Wayland plugin and a headless weston to run it on.
-quorvel_test_packages+=(qt6-wayland weston)
+# Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
+quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 # A session manager's side of the X session protocol, for the log-off test.
 quorvel_test_packages+=(libsm-dev libice-dev)
 

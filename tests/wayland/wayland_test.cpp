@@ -129,6 +129,25 @@ TEST_F(WaylandTest, ExitWritesMiniAndKeepsTheStoredPlace) {
   EXPECT_EQ(store.Peek(kSectionWindowPos, kKeyLeft), "3000");
 }
 
+// Run only with a notification-area host on the session bus (see CMakeLists.txt).
+class WaylandTray : public WaylandTest {};
+
+TEST_F(WaylandTray, TheTitleBarsMinimiseHidesToTheTrayWhichBringsTheWindowBack) {
+  ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "no notification-area host";
+  handle().setWindowState(Qt::WindowMinimized);  // what the title bar's minimise button calls
+  EXPECT_TRUE(WaitFor([this] { return !widget().isVisible(); }));
+  EXPECT_EQ(app->window().State(), WindowState::kMinimised);
+  RepaintFor(300);
+  EXPECT_FALSE(widget().isVisible());
+
+  emit app->tray().icon().activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(WaitFor([this] { return Exposed(); }));
+  EXPECT_EQ(app->window().State(), WindowState::kNormal);
+  RepaintFor(300);
+  EXPECT_TRUE(Exposed());
+  EXPECT_EQ(process.ends, 0);
+}
+
 }  // namespace
 }  // namespace quorvel::qt
 
