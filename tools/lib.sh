@@ -42,6 +42,10 @@ quorvel_test_packages+=(dpkg-dev lintian desktop-file-utils appstream man-db nsi
 quorvel_test_packages+=(x11-xserver-utils)
 # The desktops the end-to-end tests start (tests/desktops/hosts.sh), each with a session bus.
 quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf openbox trayer lxqt-panel)
+# Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
+quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
+# A session manager's side of the X session protocol, for the log-off test.
+quorvel_test_packages+=(libsm-dev libice-dev)
 
 quorvel_pids=()
 quorvel_cleanup() {

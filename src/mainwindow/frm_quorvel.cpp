@@ -211,7 +211,14 @@ void FrmQuorvel::TrayLost() {
 
 void FrmQuorvel::ShutDown() {
   if (ended_) return;
+  SaveSettings();
   ended_ = true;
+  parts_.tray.SetIconVisible(false);
+  parts_.process.EndNow();
+}
+
+void FrmQuorvel::SaveSettings() {
+  if (ended_) return;
   SettingsStore& store = parts_.store;
   Window& window = parts_.window;
   // A window shown only for want of a tray counts as hidden: the user's choice is kept.
@@ -228,8 +235,6 @@ void FrmQuorvel::ShutDown() {
   } else {
     store.WriteSetting(kAppName, kSectionWindowPos, kKeyMini, kYes);
   }
-  parts_.tray.SetIconVisible(false);
-  parts_.process.EndNow();
 }
 
 }  // namespace quorvel

@@ -75,6 +75,10 @@ class FrmQuorvel {
   // asks TrayIcon::Available() which it is.
   void TrayIcon1_HostChanged();
 
+  // Writes what the shutdown writes (the window's hidden state and place) and goes on running:
+  // the session asks for this before a log-off that the user may still cancel.
+  void SaveSettings();
+
   // The open About box, or null.
   FrmAbout* About() { return about_ && about_->IsOpen() ? about_.get() : nullptr; }
   bool Ended() const { return ended_; }

@@ -107,6 +107,49 @@ TEST_F(Tray, ShutdownRunsOnceAndNothingRunsAfterIt) {
   EXPECT_EQ(p.process.ends, 1);
 }
 
+TEST(SessionSave, WritesWhatTheShutdownWritesAndTheProgramGoesOn) {
+  struct Case {
+    const char* name;
+    bool hidden;
+    std::vector<std::string> writes;
+  };
+  const Case cases[] = {
+      {"shown",
+       false,
+       {"WriteSetting Quorvel/WindowPos/Mini=no", "WriteSetting Quorvel/WindowPos/Top=2250",
+        "WriteSetting Quorvel/WindowPos/Left=600"}},
+      {"hidden", true, {"WriteSetting Quorvel/WindowPos/Mini=yes"}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform q;
+    FrmQuorvel f(q.Parts());
+    q.window.resize_handler = &f;
+    f.Start();
+    q.window.Move(600, 2250);
+    if (c.hidden) q.window.SetState(WindowState::kMinimised);
+    q.ClearLog();
+    f.SaveSettings();
+    EXPECT_EQ(q.log, c.writes) << c.name;
+    EXPECT_EQ(q.process.ends, 0) << c.name;
+    EXPECT_TRUE(q.tray.icon_visible()) << c.name;
+
+    // The log-off was cancelled: the program runs on, and its later end still writes and ends.
+    q.ClearLog();
+    f.Timer1_Timer();
+    EXPECT_FALSE(q.log.empty()) << c.name;
+    q.ClearLog();
+    f.mnuQuit_Click();
+    std::vector<std::string> ending = c.writes;
+    ending.push_back("TrayIcon1.IconVisible=false");
+    ending.push_back("Process.End");
+    EXPECT_EQ(q.log, ending) << c.name;
+
+    q.ClearLog();
+    f.SaveSettings();  // a request that comes after the end
+    EXPECT_THAT(q.log, IsEmpty()) << c.name;
+  }
+}
+
 TEST_F(Tray, WhereTheWindowCannotBePlacedTheStoredPlaceIsKept) {
   p.store.Seed(kSectionWindowPos, kKeyTop, "1500");
   p.window.position_known = false;

@@ -7,6 +7,7 @@
 #include "platform/qt/ini_store.h"
 #include "platform/qt/qt_app.h"
 #include "platform/qt/qt_icons.h"
+#include "platform/qt/qt_session.h"
 #include "platform/qt/qt_system.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
   // wakes Qt's X reader thread and then the main thread: two extra wake-ups at every tick.
   // The one label a tick changes is smaller than the shared-memory round trip is worth.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
+  quorvel::qt::DisplayOpening display_opening;
   QApplication app(argc, argv);
+  display_opening.Opened();
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
   QApplication::setWindowIcon(quorvel::qt::AppIcon());
@@ -31,11 +34,13 @@ int main(int argc, char** argv) {
   quorvel::qt::BootClock clock;
   quorvel::qt::QtQuorvel quorvel(store, process, clock);
 
-  // The session ending, a signal, or a quit from elsewhere all close the window, which keeps
-  // the settings; once the shutdown has run, the later ones find it done.
+  // A signal, the session's end (Qt quits), or the X server going away (Qt exits) all close the
+  // window, which keeps the settings; once the shutdown has run, the later ones find it done.
+  // Before a log-off the session only asks for the settings: the user may still cancel it.
   quorvel::qt::ShutdownSignals shutdown_signals([&quorvel] { quorvel.SystemClose(); });
+  quorvel::qt::ExitHook exit_hook([&quorvel] { quorvel.SystemClose(); });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                   [&quorvel](QSessionManager&) { quorvel.SystemClose(); });
+                   [&quorvel](QSessionManager&) { quorvel.form().SaveSettings(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                    [&quorvel] { quorvel.SystemClose(); });
 

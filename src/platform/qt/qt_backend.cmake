@@ -10,6 +10,7 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_tray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_window.cpp

@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
+#include "mainwindow/contrast.h"
 #include "platform/qt/x11_state.h"
 
 namespace quorvel::qt {
@@ -103,6 +105,21 @@ QtWindow::QtWindow(QWidget* widget, Twips twips, bool skip_taskbar, bool owns_wi
     allowed_actions_ = std::make_unique<x11::AllowedActionsWatch>(
         static_cast<std::uintptr_t>(widget_->winId()), [this] { AllowedActionsChanged(); });
   }
+  if (x11::Available()) {
+    // Asked of the X server a moment after the window is shown or moved, so a drag costs one
+    // look, not one for every step.
+    remember_place_.setSingleShot(true);
+    remember_place_.setInterval(300);
+    QObject::connect(&remember_place_, &QTimer::timeout, [this] { RememberPlace(); });
+    const auto start = qOverload<>(&QTimer::start);
+    QObject::connect(widget_->windowHandle(), &QWindow::xChanged, &remember_place_, start);
+    QObject::connect(widget_->windowHandle(), &QWindow::yChanged, &remember_place_, start);
+  }
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    title_bar_states_ =
+        QObject::connect(widget_->windowHandle(), &QWindow::windowStateChanged, widget_,
+                         [this](Qt::WindowState s) { AnswerTitleBarState(s); });
+  }
 }
 
 // NOTE: xfwm4 gives a window without a taskbar button no minimise button, menu entry or key,
@@ -117,6 +134,7 @@ void QtWindow::AllowedActionsChanged() {
 }
 
 QtWindow::~QtWindow() {
+  QObject::disconnect(title_bar_states_);
   // Never reached from inside the widget's own handlers, so the widget can go at once; its
   // events must not reach handlers that are gone.
   if (owns_widget_) delete widget_.data();
@@ -139,6 +157,32 @@ void QtWindow::SetState(WindowState state) {
   const Qt::WindowStates states = widget_->windowState();
   widget_->setWindowState(state == WindowState::kMinimised ? states | Qt::WindowMinimized
                                                            : states & ~Qt::WindowMinimized);
+}
+
+// NOTE: on Wayland Qt draws the title bar itself, with maximise and minimise buttons whatever the
+// window's flags say, and they ask the compositor directly. A maximised window must take the size
+// the compositor gives, which a fixed-size window cannot (the compositor then ends the connection,
+// and with it the program), and a minimised one is never handed back to the program. So a state
+// the window does not offer is taken back, and a minimise is put to the program's own rule (hide
+// to the tray); a window that rule keeps shown is mapped anew, the one way Wayland gives to bring
+// it back. Taking a state back from a mapped window sends the compositor nothing, so the window is
+// mapped anew for a maximise too, before the compositor answers: the new surface was never
+// maximised. The compositor chooses where a new surface goes, so the window may move.
+void QtWindow::AnswerTitleBarState(Qt::WindowState state) {
+  if (answering_ || closed_ || !widget_) return;
+  if (state != Qt::WindowMaximized && state != Qt::WindowMinimized) return;
+  answering_ = true;
+  if (state == Qt::WindowMinimized && widget_->windowFlags().testFlag(Qt::WindowMinimizeButtonHint))
+    widget_->setWindowState(widget_->windowState() | Qt::WindowMinimized);
+  if (widget_->isVisible()) {
+    constexpr Qt::WindowStates kTakenBack = Qt::WindowMinimized | Qt::WindowMaximized;
+    widget_->setWindowState(widget_->windowState() & ~kTakenBack);
+    QWindow* window = widget_->windowHandle();
+    window->setWindowStates(window->windowStates() & ~kTakenBack);
+    widget_->hide();
+    widget_->show();
+  }
+  answering_ = false;
 }
 
 bool QtWindow::Visible() const {
@@ -166,6 +210,7 @@ void QtWindow::SetVisible(bool visible) {
                     offscreen_client_->y());
     offscreen_client_.reset();
   }
+  remember_place_.start();
   if (topmost_)
     x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kAbove, true, true);
 }
@@ -192,11 +237,20 @@ QPoint QtWindow::ClientOrigin() const {
   return {twips_.LogicalToDevice(logical.x()), twips_.LogicalToDevice(logical.y())};
 }
 
+void QtWindow::RememberPlace() {
+  if (!widget_ || !widget_->isVisible() || x11::ConnectionLost()) return;
+  remembered_top_ = Top();
+  remembered_left_ = Left();
+  place_remembered_ = true;
+}
+
 float QtWindow::Top() const {
+  if (place_remembered_ && x11::ConnectionLost()) return remembered_top_;
   return widget_ ? twips_.FromDevicePixels(ClientOrigin().y() - Extents(*widget_).top) : 0;
 }
 
 float QtWindow::Left() const {
+  if (place_remembered_ && x11::ConnectionLost()) return remembered_left_;
   return widget_ ? twips_.FromDevicePixels(ClientOrigin().x() - Extents(*widget_).left) : 0;
 }
 
@@ -355,6 +409,29 @@ QuorvelWidget::QuorvelWidget(Twips twips)
   for (const LabelSpec& label : kReadoutLabels) {
     labels_[static_cast<std::size_t>(label.id)] = new ReadoutLabel(label, twips, frame_);
   }
+  FollowTheme();
+}
+
+namespace {
+
+// The light palette a dark theme's window gets: the colours the readout was designed on.
+QPalette ReadoutPalette() {
+  return QPalette(QColor(239, 239, 239));
+}
+
+}  // namespace
+
+void QuorvelWidget::FollowTheme() {
+  // The numbers keep their fixed colour, which a dark theme's window colour leaves unreadable;
+  // the window then keeps a light palette of its own (its labels, opaque or not, take their
+  // background from it), and otherwise follows the theme.
+  const QColor theme = QGuiApplication::palette().color(QPalette::Window);
+  const Colour background = MakeColour(theme.red(), theme.green(), theme.blue());
+  if (ContrastRatio(kNumberColour, background) >= kReadableContrast) {
+    setPalette(QPalette());
+  } else {
+    setPalette(ReadoutPalette());
+  }
 }
 
 void QuorvelWidget::Bind(FrmQuorvel* form) {
@@ -369,6 +446,14 @@ void QuorvelWidget::mousePressEvent(QMouseEvent* event) {
   form_->Form_MouseDown(ButtonValue(event->button()), ShiftValue(event->modifiers()),
                         twips_.FromPixels(static_cast<int>(at.x())),
                         twips_.FromPixels(static_cast<int>(at.y())));
+}
+
+bool QuorvelWidget::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // NOTE: a theme's new palette reaches a top-level widget as ApplicationPaletteChange, which
+  // QWidget::event handles without passing it on to changeEvent.
+  if (event->type() == QEvent::ApplicationPaletteChange) FollowTheme();
+  return handled;
 }
 
 void QuorvelWidget::changeEvent(QEvent* event) {

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -78,6 +79,8 @@ class QtWindow : public Window {
   void PlaceClient(QPoint client);
   // Where the client area's top-left corner stands, in device pixels.
   QPoint ClientOrigin() const;
+  void AnswerTitleBarState(Qt::WindowState state);
+  void RememberPlace();
 
   QPointer<QWidget> widget_;
   Twips twips_;
@@ -93,6 +96,13 @@ class QtWindow : public Window {
   // While the window is not on screen: where its client area was asked to stand, or stood when
   // it was hidden, in device pixels. Qt's own record of it is only as exact as a logical pixel.
   std::optional<QPoint> offscreen_client_;
+  QMetaObject::Connection title_bar_states_;  // Wayland only
+  bool answering_ = false;
+  // X11: the outer place last seen, for a shutdown after the X server has gone.
+  QTimer remember_place_;
+  bool place_remembered_ = false;
+  float remembered_top_ = 0;
+  float remembered_left_ = 0;
 };
 
 class QtLabel : public Label {
@@ -140,10 +150,13 @@ class QuorvelWidget : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void FollowTheme();
+
   Twips twips_;
   FrameWidget* frame_;
   std::array<ReadoutLabel*, kLabelCount> labels_{};

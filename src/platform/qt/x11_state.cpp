@@ -155,6 +155,11 @@ bool Available() {
   return Connection() != nullptr;
 }
 
+bool ConnectionLost() {
+  xcb_connection_t* c = Connection();
+  return c && xcb_connection_has_error(c) != 0;
+}
+
 void SetState(std::uintptr_t window_id, const char* state_atom, bool on, bool mapped) {
   xcb_connection_t* c = Connection();
   if (!c || window_id == 0) return;

@@ -9,6 +9,10 @@ namespace quorvel::x11 {
 // True when the application runs on the X11 platform plugin (natively or through XWayland).
 bool Available();
 
+// True once the connection to the X server has broken (the server is gone): nothing can be
+// asked of it any more.
+bool ConnectionLost();
+
 // Adds or removes one _NET_WM_STATE atom of a top-level window. A mapped window asks the window
 // manager (a client message to the root window); an unmapped one carries it in its own property,
 // which the window manager reads when the window is mapped.

@@ -1,0 +1,102 @@
+// The start's display check and the exit hook.
+#include "platform/qt/qt_session.h"
+
+#include <unistd.h>
+
+#include <QString>
+#include <QtGlobal>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quorvel::qt {
+namespace {
+
+struct HeldMessage {
+  QtMsgType type;
+  std::string file;
+  int line;
+  std::string function;
+  std::string category;
+  QString text;
+};
+
+std::mutex held_mutex;
+std::vector<HeldMessage> held;
+QtMessageHandler before_opening = nullptr;
+
+std::string Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value) return std::string(variable).append(" is not set");
+  if (!*value) return std::string(variable).append(" is empty");
+  return std::string("cannot open ").append(variable).append("=").append(value);
+}
+
+// The line printed when no display can be opened, from the environment the start was given.
+std::string NoDisplayLine() {
+  return "quorvel: no display to show the window on (" + Named("DISPLAY") + "; " +
+         Named("WAYLAND_DISPLAY") + ")";
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    // NOTE: Qt ends a start whose platform plugin cannot open its display with qFatal, which
+    // prints advice to reinstall and aborts with a core dump; nothing of Quorvel runs yet.
+    const std::string line = NoDisplayLine() + "\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    _exit(1);
+  }
+  const std::lock_guard lock(held_mutex);
+  held.push_back({type, context.file ? context.file : "", context.line,
+                  context.function ? context.function : "",
+                  context.category ? context.category : "", text});
+}
+
+std::function<void()> exit_hook;
+
+extern "C" void RunExitHook() {
+  if (!exit_hook) return;
+  const std::function<void()> hook = std::move(exit_hook);
+  exit_hook = nullptr;
+  hook();
+}
+
+}  // namespace
+
+DisplayOpening::DisplayOpening() {
+  before_opening = qInstallMessageHandler(HoldMessage);
+}
+
+DisplayOpening::~DisplayOpening() {
+  Opened();
+}
+
+void DisplayOpening::Opened() {
+  if (!before_opening) return;
+  qInstallMessageHandler(before_opening);
+  std::vector<HeldMessage> messages;
+  {
+    const std::lock_guard lock(held_mutex);
+    messages.swap(held);
+  }
+  for (const HeldMessage& m : messages) {
+    const QMessageLogContext context(m.file.empty() ? nullptr : m.file.c_str(), m.line,
+                                     m.function.empty() ? nullptr : m.function.c_str(),
+                                     m.category.empty() ? nullptr : m.category.c_str());
+    before_opening(m.type, context, m.text);
+  }
+  before_opening = nullptr;
+}
+
+ExitHook::ExitHook(std::function<void()> on_exit) {
+  // Registered after every static object made so far, so the hook runs before their destructors.
+  static const bool registered = std::atexit(RunExitHook) == 0;
+  if (registered) exit_hook = std::move(on_exit);
+}
+
+ExitHook::~ExitHook() {
+  exit_hook = nullptr;
+}
+
+}  // namespace quorvel::qt
