@@ -18,7 +18,10 @@ namespace {
 
 struct Memory {
   long rss_kib = 0;
-  long private_kib = 0;  // Private_Clean + Private_Dirty
+  // Anonymous memory: the heap and every other page the process made itself, where a leak shows.
+  // Not Private_Clean, which grows by itself when another process that shared a library's pages
+  // ends, and not Private_Dirty, which shrinks while a forked child still shares them.
+  long anonymous_kib = 0;
 };
 
 Memory ReadMemory() {
@@ -31,7 +34,7 @@ Memory ReadMemory() {
     long kib = 0;
     fields >> key >> kib;
     if (key == "Rss:") memory.rss_kib = kib;
-    if (key == "Private_Clean:" || key == "Private_Dirty:") memory.private_kib += kib;
+    if (key == "Anonymous:") memory.anonymous_kib = kib;
   }
   return memory;
 }
@@ -102,12 +105,12 @@ TEST(QtSoak, HundredThousandTicksLeaveMemoryWhereTheWarmUpLeftIt) {
   EXPECT_EQ(quorvel.widget().label(LabelId::kOutputs)->text().toStdString(), "20");
   // The seconds label changes at every tick; nearly every change must have been painted.
   EXPECT_GE(paints, kWarmUp + kTicks * 9 / 10);
-  EXPECT_LE(after.private_kib - before.private_kib, kAllowanceKib)
-      << "private " << before.private_kib << " KiB -> " << after.private_kib << " KiB";
+  EXPECT_LE(after.anonymous_kib - before.anonymous_kib, kAllowanceKib)
+      << "anonymous " << before.anonymous_kib << " KiB -> " << after.anonymous_kib << " KiB";
   EXPECT_LE(after.rss_kib - before.rss_kib, kAllowanceKib)
       << "RSS " << before.rss_kib << " KiB -> " << after.rss_kib << " KiB";
-  std::printf("soak: RSS %ld -> %ld KiB, private %ld -> %ld KiB over %d ticks\n", before.rss_kib,
-              after.rss_kib, before.private_kib, after.private_kib, kTicks);
+  std::printf("soak: RSS %ld -> %ld KiB, anonymous %ld -> %ld KiB over %d ticks\n", before.rss_kib,
+              after.rss_kib, before.anonymous_kib, after.anonymous_kib, kTicks);
 }
 
 }  // namespace
