@@ -37,6 +37,7 @@ struct QuorvelParts {
   Locale& locale;
   Process& process;
   WindowFactory& factory;
+  ReadoutSurface& surface;
 };
 
 // The mouse button value of the right button in the mouse-down handlers.
@@ -78,13 +79,17 @@ class FrmQuorvel {
 
  private:
   void RightButtonRule(std::int16_t button);
+  // Widens the readout when the day number has more digits than it was laid out for, and narrows
+  // it back when it has fewer.
+  void FitDayNumber(std::size_t digits);
   void ShutDown();
 
   QuorvelParts parts_;
   std::unique_ptr<FrmAbout> about_;
-  ReadoutTexts scratch_;  // storage lent to each tick; holds nothing between ticks
+  ReadoutTexts scratch_;  // storage lent to each tick; nothing in it is read by the next
   bool taskbar_button_ = false;
   bool ended_ = false;
+  std::size_t day_digits_ = kDesignedDayDigits;  // what the surface is laid out for
 };
 
 using MouseDownHandler = void (FrmQuorvel::*)(std::int16_t, std::int16_t, float, float);

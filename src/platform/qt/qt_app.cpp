@@ -43,6 +43,7 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
           .locale = locale_,
           .process = process,
           .factory = factory_,
+          .surface = *widget_,
       }) {
   widget_->Bind(&form_);
   menu_.Bind(&form_);

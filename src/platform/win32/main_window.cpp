@@ -195,6 +195,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
       .locale = locale_,
       .process = services_.process,
       .factory = factory_,
+      .surface = *this,
   });
   SetTimer(hwnd_, kTickTimer, kTickMs, nullptr);
 }
@@ -253,28 +254,60 @@ void MainWindow::Layout(int dpi, const RECT* suggested) {
     font_dpi_ = dpi;
   }
 
+  const SIZE size = OuterSize(dpi);
   const int client_left = Px(kQuorvelWindow.client_left, dpi);
   const int client_top = Px(kQuorvelWindow.client_top, dpi);
-  const RECT client{client_left, client_top, client_left + Px(kQuorvelWindow.client_width, dpi),
-                    client_top + Px(kQuorvelWindow.client_height, dpi)};
-  const RECT outer = OuterRectForClient(client, kMainStyle, kMainExStyle, dpi);
+  const RECT outer = OuterRectForClient(RECT{client_left, client_top, client_left, client_top},
+                                        kMainStyle, kMainExStyle, dpi);
   const int left = suggested != nullptr ? suggested->left : outer.left;
   const int top = suggested != nullptr ? suggested->top : outer.top;
-  SetWindowPos(hwnd_, nullptr, left, top, outer.right - outer.left, outer.bottom - outer.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceControls(dpi);
+}
 
-  const Rect& f = kFrame1;
+SIZE MainWindow::OuterSize(int dpi) const {
+  const RECT client{0, 0, Px(geometry_.client_width, dpi), Px(kQuorvelWindow.client_height, dpi)};
+  const RECT outer = OuterRectForClient(client, kMainStyle, kMainExStyle, dpi);
+  return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void MainWindow::PlaceControls(int dpi) {
+  const Rect& f = geometry_.frame;
   SetWindowPos(frame_, nullptr, Px(f.left, dpi), Px(f.top, dpi),
                Px(f.left + f.width, dpi) - Px(f.left, dpi),
                Px(f.top + f.height, dpi) - Px(f.top, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
   for (std::size_t i = 0; i < kLabelCount; ++i) {
-    const Rect& p = kReadoutLabels[i].place;
+    const Rect& p = geometry_.labels[i];
     const int x0 = Px(f.left + p.left, dpi);
     const int y0 = Px(f.top + p.top, dpi);
     SetWindowPos(label_hwnds_[i], nullptr, x0, y0, Px(f.left + p.left + p.width, dpi) - x0,
                  Px(f.top + p.top + p.height, dpi) - y0, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  InvalidateRect(hwnd_, nullptr, TRUE);
+  // NOTE: the window clips its children, so invalidating it alone leaves a label that grew
+  // showing its old text beside the new; every child is repainted whole.
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void MainWindow::ApplyGeometry(const ReadoutGeometry& layout) {
+  geometry_ = layout;
+  const int dpi = font_dpi_;  // the dpi the window is laid out for now
+  const SIZE size = OuterSize(dpi);
+  if (IsIconic(hwnd_)) {
+    // A minimised window takes its new size in the place it is restored to.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (GetWindowPlacement(hwnd_, &placement)) {
+      placement.rcNormalPosition.right = placement.rcNormalPosition.left + size.cx;
+      placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + size.cy;
+      placement.flags = 0;
+      placement.showCmd = IsWindowVisible(hwnd_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+      SetWindowPlacement(hwnd_, &placement);
+    }
+  } else {
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  PlaceControls(dpi);
 }
 
 void MainWindow::OpenMenu(bool with_default, UINT default_id) {
