@@ -408,6 +408,37 @@ TEST(MainWindowReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNe
   ChangeDpi(main, 96);
 }
 
+TEST(MainWindowLook, OnlyTheFramesSidesAndBottomShowAtEveryDpi) {
+  App app;
+  const HWND main = app.window.hwnd();
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const std::uint32_t surface = static_cast<std::uint32_t>(GetRValue(face)) << 16 |
+                                static_cast<std::uint32_t>(GetGValue(face)) << 8 | GetBValue(face);
+  for (const int dpi : {96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    ChangeDpi(main, dpi);
+    const Picture picture = Capture(main);
+    const RECT frame = ClientRectOf(main, app.window.frame());
+    const RECT label = ClientRectOf(main, app.window.label(LabelId::kDays1));
+    ASSERT_LT(frame.top, 0) << "Frame1 stands above the client area";
+    // Across the top, between the sides' two-pixel edges and down to the labels, the window's
+    // surface alone.
+    for (int y = 0; y < label.top; ++y) {
+      int marked = 0;
+      for (int x = frame.left + 2; x < frame.right - 2; ++x) marked += picture.at(x, y) != surface;
+      EXPECT_EQ(marked, 0) << "row " << y;
+    }
+    // The sides and the bottom are drawn, each within Frame1's own edge.
+    auto drawn = [&](int x, int y) { return picture.at(x, y) != surface; };
+    const int middle = (label.top + label.bottom) / 2;
+    EXPECT_TRUE(drawn(frame.left, middle) || drawn(frame.left + 1, middle));
+    EXPECT_TRUE(drawn(frame.right - 1, middle) || drawn(frame.right - 2, middle));
+    const int centre = (frame.left + frame.right) / 2;
+    EXPECT_TRUE(drawn(centre, frame.bottom - 1) || drawn(centre, frame.bottom - 2));
+  }
+  ChangeDpi(main, 96);
+}
+
 TEST(MainWindowReadout, CopyWhileAnotherProgramHoldsTheClipboardDoesNothingSoon) {
   App app;
   HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);

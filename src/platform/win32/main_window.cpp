@@ -467,6 +467,18 @@ LRESULT CALLBACK MainWindow::FrameProc(HWND hwnd, UINT message, WPARAM wparam, L
     FillRect(reinterpret_cast<HDC>(wparam), &area, GetSysColorBrush(COLOR_BTNFACE));
     return 1;
   }
+  if (message == WM_PAINT || message == WM_PRINTCLIENT) {
+    // NOTE: a group box draws its top line half its font's height below its own top, which would
+    // put a line across the window; Frame1's border runs along its own edges, so with Frame1
+    // standing above the client area only its sides and bottom show.
+    PAINTSTRUCT paint{};
+    const HDC dc = message == WM_PAINT ? BeginPaint(hwnd, &paint) : reinterpret_cast<HDC>(wparam);
+    RECT area{};
+    GetClientRect(hwnd, &area);
+    DrawEdge(dc, &area, EDGE_ETCHED, BF_RECT);
+    if (message == WM_PAINT) EndPaint(hwnd, &paint);
+    return 0;
+  }
   if (ButtonOf(message) != 0 || message == WM_LBUTTONUP || message == WM_RBUTTONUP ||
       message == WM_MBUTTONUP) {
     return 0;
