@@ -665,6 +665,114 @@ TEST(MainWindowTray, TaskbarCreatedBroadcastAddsTheIconAgain) {
   EXPECT_TRUE(IconPresent(main));
 }
 
+// A shell that can be told to refuse every call, as one that is restarting or hung does. It
+// records what it accepted: whether it holds the icon, and the tip the icon carries.
+struct ShellStandIn {
+  bool refusing = false;
+  bool holds = false;
+  std::wstring tip;
+  int calls = 0;
+};
+ShellStandIn g_shell;
+
+BOOL WINAPI StandInNotify(DWORD message, PNOTIFYICONDATAW data) {
+  ++g_shell.calls;
+  if (g_shell.refusing) return FALSE;
+  switch (message) {
+    case NIM_ADD:
+      if (g_shell.holds) return FALSE;
+      g_shell.holds = true;
+      break;
+    case NIM_MODIFY:
+      if (!g_shell.holds) return FALSE;
+      break;
+    case NIM_DELETE:
+      g_shell.holds = false;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+  if ((data->uFlags & NIF_TIP) != 0) g_shell.tip = data->szTip;
+  return TRUE;
+}
+
+// Handles the owner's retry timer as the main window does, for `ms` milliseconds.
+void PumpTray(Win32TrayIcon& tray, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_TIMER && message.wParam == Win32TrayIcon::kRetryTimer) {
+        tray.OnRetryTimer();
+      } else {
+        DispatchMessageW(&message);
+      }
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
+  g_shell = ShellStandIn{};
+  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  constexpr UINT kRetryMs = 50;
+  const DWORD wait = kRetryMs * 4;
+  {
+    Win32TrayIcon tray(&StandInNotify, kRetryMs);
+    tray.Attach(owner, WM_APP + 1, LoadIconW(nullptr, IDI_APPLICATION));
+
+    // No shell at the start, and for longer than any fixed number of tries would wait.
+    g_shell.refusing = true;
+    EXPECT_FALSE(tray.TryAdd());
+    tray.SetTipText("Quorvel: 1 Second");
+    PumpTray(tray, wait);
+    tray.SetTipText("Quorvel: 3 Seconds");
+    EXPECT_FALSE(tray.Available());
+    g_shell.refusing = false;
+    PumpTray(tray, wait);
+    EXPECT_TRUE(tray.Available());
+    EXPECT_TRUE(g_shell.holds);
+    EXPECT_EQ(g_shell.tip, L"Quorvel: 3 Seconds");
+
+    // The shell loses the icon with no TaskbarCreated, and refuses it for a while.
+    g_shell.holds = false;
+    g_shell.refusing = true;
+    tray.SetTipText("Quorvel: 4 Seconds");
+    EXPECT_FALSE(tray.Available());
+    PumpTray(tray, wait);
+    g_shell.refusing = false;
+    tray.SetTipText("Quorvel: 7 Seconds");  // a tick before the retry, while the icon is away
+    PumpTray(tray, wait);
+    EXPECT_TRUE(g_shell.holds);
+    EXPECT_EQ(g_shell.tip, L"Quorvel: 7 Seconds");
+    tray.SetTipText("Quorvel: 8 Seconds");
+    EXPECT_EQ(g_shell.tip, L"Quorvel: 8 Seconds");
+
+    // TaskbarCreated arrives before the new taskbar can take icons.
+    g_shell.holds = false;
+    g_shell.refusing = true;
+    tray.OnTaskbarCreated();
+    PumpTray(tray, wait);
+    g_shell.refusing = false;
+    PumpTray(tray, wait);
+    EXPECT_TRUE(g_shell.holds);
+    EXPECT_EQ(g_shell.tip, L"Quorvel: 8 Seconds");
+
+    // Once the icon is there, or no longer wanted, nothing more is offered.
+    const int calls = g_shell.calls;
+    PumpTray(tray, wait);
+    EXPECT_EQ(g_shell.calls, calls);
+    g_shell.refusing = true;
+    tray.SetIconVisible(false);
+    const int after_off = g_shell.calls;
+    PumpTray(tray, wait);
+    EXPECT_EQ(g_shell.calls, after_off);
+  }
+  DestroyWindow(owner);
+}
+
 TEST(MainWindowShutdown, CloseAndTheSessionsEndRunTheShutdownOnce) {
   {
     App app;

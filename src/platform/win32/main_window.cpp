@@ -29,9 +29,6 @@ class Win32PopupMenu : public PopupMenu {
 namespace {
 
 constexpr wchar_t kOwnerClass[] = L"QuorvelOwner";
-constexpr UINT_PTR kTrayRetryTimer = 2;
-constexpr UINT kTrayRetryMs = 2000;
-constexpr int kTrayRetries = 30;
 constexpr UINT kFirstCommandId = 100;
 constexpr UINT kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED
 
@@ -172,12 +169,9 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   popup_ = std::make_unique<Win32PopupMenu>(hwnd_);
   clipboard_.Attach(hwnd_);
   tray_.Attach(hwnd_, kTrayMessage, tray_picture_ != nullptr ? tray_picture_ : small_icon_);
+  // The taskbar may come up later than we do (a start at log-on); the icon goes on offering
+  // itself until it is taken.
   tray_.AddAtStart();
-  if (!tray_.Available()) {
-    // The taskbar may come up later than we do (a start at log-on); keep offering the icon.
-    tray_retries_left_ = kTrayRetries;
-    SetTimer(hwnd_, kTrayRetryTimer, kTrayRetryMs, nullptr);
-  }
 
   auto label = [this](LabelId id) -> Label& { return labels_[static_cast<std::size_t>(id)]; };
   form_ = std::make_unique<FrmQuorvel>(QuorvelParts{
@@ -203,7 +197,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
 MainWindow::~MainWindow() {
   if (hwnd_ != nullptr) {
     KillTimer(hwnd_, kTickTimer);
-    KillTimer(hwnd_, kTrayRetryTimer);
+    KillTimer(hwnd_, Win32TrayIcon::kRetryTimer);
   }
   form_.reset();
   tray_.SetIconVisible(false);
@@ -331,10 +325,8 @@ void MainWindow::OpenMenu(bool with_default, UINT default_id) {
 void MainWindow::OnTimer(UINT_PTR id) {
   if (id == kTickTimer) {
     form_->Timer1_Timer();
-  } else if (id == kTrayRetryTimer) {
-    if (tray_.TryAdd() || !tray_.Wanted() || --tray_retries_left_ <= 0) {
-      KillTimer(hwnd_, kTrayRetryTimer);
-    }
+  } else if (id == Win32TrayIcon::kRetryTimer) {
+    tray_.OnRetryTimer();
   }
 }
 

@@ -83,7 +83,6 @@ class MainWindow : public ReadoutSurface {
   HICON small_icon_ = nullptr;
   HICON tray_picture_ = nullptr;
   UINT taskbar_created_ = 0;
-  int tray_retries_left_ = 0;
   bool menu_open_ = false;
   ReadoutGeometry geometry_ = ReadoutGeometryFor(kDesignedDayDigits);
 
