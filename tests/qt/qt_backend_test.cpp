@@ -324,6 +324,22 @@ TEST(QtReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
     const QLabel* word = widget.label(LabelId::kDays1);
     EXPECT_LT(area.right(), word->mapTo(&widget, QPoint(0, 0)).x());
   }
+
+  // Hidden in the tray when the count passes 1,000 days: it stays hidden, and comes back wider
+  // where it stood.
+  app.window().SetVisible(false);
+  ASSERT_TRUE(WaitFor([&] { return !Mapped(widget); }));
+  clock.now = 1'234 * kMillisecondsPerDay;
+  app.form().Timer1_Timer();
+  QTest::qWait(200);
+  EXPECT_FALSE(widget.isVisible());
+  EXPECT_FALSE(Mapped(widget));
+  app.form().TrayIcon1_LeftDoubleClick();
+  ASSERT_TRUE(WaitFor([&] { return Mapped(widget); }));
+  QTest::qWait(200);
+  EXPECT_EQ(widget.width(), designed_width + twips.ToPixels(kDayDigitTwips));
+  EXPECT_EQ(app.window().Top(), top);
+  EXPECT_EQ(app.window().Left(), left);
   app.window().SetVisible(false);
 }
 

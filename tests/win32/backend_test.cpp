@@ -406,6 +406,30 @@ TEST(MainWindowReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNe
     }
   }
   ChangeDpi(main, 96);
+
+  // Minimised into the tray when the count passes 1,000 days: it stays hidden, and comes back
+  // wider where it stood.
+  RECT designed{};
+  GetClientRect(main, &designed);
+  RECT before{};
+  GetWindowRect(main, &before);
+  ShowWindow(main, SW_MINIMIZE);
+  Pump(100);
+  ASSERT_FALSE(IsWindowVisible(main));
+  app.clock.now = 1'234 * kMillisecondsPerDay;
+  SendMessageW(main, WM_TIMER, MainWindow::kTickTimer, 0);
+  Pump(100);
+  EXPECT_FALSE(IsWindowVisible(main));
+  Tray(app, WM_LBUTTONDBLCLK);
+  Pump(200);
+  ASSERT_TRUE(IsWindowVisible(main));
+  RECT client{};
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.right, designed.right + TwipsToPixels(kDayDigitTwips, 96));
+  RECT after{};
+  GetWindowRect(main, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
 }
 
 TEST(MainWindowLook, OnlyTheFramesSidesAndBottomShowAtEveryDpi) {
