@@ -2,6 +2,7 @@
 // minimising and the shutdown.
 #include "mainwindow/frm_quorvel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "settings/settings.h"
@@ -57,9 +58,17 @@ void FrmQuorvel::Form_Load() {
 void FrmQuorvel::Timer1_Timer() {
   if (ended_) return;
   RefreshReadout(parts_.clock, parts_.labels, parts_.tray, scratch_);
+  FitDayNumber(scratch_.outputd.size());
   if (shown_for_want_of_tray_ && !edges_when_shown_) {
     edges_when_shown_ = Edges{parts_.window.Top(), parts_.window.Left()};
   }
+}
+
+void FrmQuorvel::FitDayNumber(std::size_t digits) {
+  const std::size_t fitted = std::clamp(digits, kDesignedDayDigits, kMostDayDigits);
+  if (fitted == day_digits_) return;
+  day_digits_ = fitted;
+  parts_.surface.ApplyGeometry(ReadoutGeometryFor(fitted));
 }
 
 void FrmQuorvel::RightButtonRule(std::int16_t button) {

@@ -37,6 +37,7 @@ struct QuorvelParts {
   Locale& locale;
   Process& process;
   WindowFactory& factory;
+  ReadoutSurface& surface;
 };
 
 // The mouse button value of the right button in the mouse-down handlers.
@@ -85,6 +86,9 @@ class FrmQuorvel {
 
  private:
   void RightButtonRule(std::int16_t button);
+  // Widens the readout when the day number has more digits than it was laid out for, and narrows
+  // it back when it has fewer.
+  void FitDayNumber(std::size_t digits);
   void ShutDown();
   void TrayAppeared();
   void TrayLost();
@@ -98,7 +102,7 @@ class FrmQuorvel {
 
   QuorvelParts parts_;
   std::unique_ptr<FrmAbout> about_;
-  ReadoutTexts scratch_;  // storage lent to each tick; holds nothing between ticks
+  ReadoutTexts scratch_;  // storage lent to each tick; nothing in it is read by the next
   bool taskbar_button_ = false;
   bool tray_present_ = true;
   // True while the window is shown only because no tray was there to hide it in, though a start
@@ -107,6 +111,7 @@ class FrmQuorvel {
   // Where that window stood at the first tick after it was shown, to tell whether it was moved.
   std::optional<Edges> edges_when_shown_;
   bool ended_ = false;
+  std::size_t day_digits_ = kDesignedDayDigits;  // what the surface is laid out for
 };
 
 using MouseDownHandler = void (FrmQuorvel::*)(std::int16_t, std::int16_t, float, float);

@@ -2,6 +2,7 @@
 // Both backends build their native windows from these tables.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -141,6 +142,49 @@ inline constexpr std::array<LabelSpec, kLabelCount> kReadoutLabels{{
      "Seconds",
      Align::kLeft},
 }};
+
+// The readout's geometry for a day number of some width: the client area's width, Frame1, and the
+// eight labels within Frame1 in kReadoutLabels' order.
+struct ReadoutGeometry {
+  int client_width;
+  Rect frame;
+  std::array<Rect, kLabelCount> labels;
+
+  friend constexpr bool operator==(const ReadoutGeometry&, const ReadoutGeometry&) = default;
+};
+
+// The day number's label holds three digits as designed, all but the left side of the first in a
+// font a little wider than Arial (Liberation Sans, which stands in for it on Linux); so it reaches
+// kDayNumberReach further left, into Frame1's margin inside its border, and the number still ends
+// where it did. A count of 1,000 days or more needs more room: each further digit widens that
+// label, Frame1 and the client area by one digit's width (Arial's digits at 9.75 points are under
+// 112 twips at any common dpi; this leaves a margin) and moves every label right of it by as
+// much, so the line keeps its spacing.
+inline constexpr std::size_t kDesignedDayDigits = 3;
+inline constexpr int kDayDigitTwips = 120;
+inline constexpr int kDayNumberReach = 30;
+
+// The most digits a day count can have: 2^64 - 1 ms is 213,503,982,334 days.
+inline constexpr std::size_t kMostDayDigits = 12;
+
+constexpr ReadoutGeometry ReadoutGeometryFor(std::size_t day_digits) {
+  const std::size_t digits = std::clamp(day_digits, kDesignedDayDigits, kMostDayDigits);
+  const int extra = static_cast<int>(digits - kDesignedDayDigits) * kDayDigitTwips;
+  ReadoutGeometry geometry{kQuorvelWindow.client_width + extra,
+                           {kFrame1.left, kFrame1.top, kFrame1.width + extra, kFrame1.height},
+                           {}};
+  for (std::size_t i = 0; i < kLabelCount; ++i) {
+    Rect place = kReadoutLabels[i].place;
+    if (kReadoutLabels[i].id == LabelId::kOutputd) {
+      place.left -= kDayNumberReach;
+      place.width += kDayNumberReach + extra;
+    } else {
+      place.left += extra;
+    }
+    geometry.labels[i] = place;
+  }
+  return geometry;
+}
 
 inline constexpr std::string_view kPopUpCaption = "PopUp";
 

@@ -46,6 +46,17 @@ class Window {
   virtual void Close() = 0;
 };
 
+struct ReadoutGeometry;
+
+// frmQuorvel's own surface: its client area with Frame1 and the readout labels.
+class ReadoutSurface {
+ public:
+  virtual ~ReadoutSurface() = default;
+  // Sizes the client area and places Frame1 and the labels as `geometry` says, in twips; the
+  // window's outer top-left corner stays where it is, shown, hidden or minimised.
+  virtual void ApplyGeometry(const ReadoutGeometry& geometry) = 0;
+};
+
 class MenuItem {
  public:
   virtual ~MenuItem() = default;

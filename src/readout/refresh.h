@@ -22,7 +22,8 @@ struct ReadoutLabels {
 };
 
 // Reads the count once, then writes the four words, the four numbers and the tip, in that order.
-// `scratch` only lends its storage; nothing in it is read.
+// `scratch` only lends its storage: nothing in it is read, and afterwards it holds this tick's
+// texts.
 void RefreshReadout(Clock& clock, const ReadoutLabels& labels, TrayIcon& tray,
                     ReadoutTexts& scratch);
 

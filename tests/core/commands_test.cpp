@@ -55,6 +55,75 @@ TEST_F(Commands, TicksGoOnWhileTheWindowIsHidden) {
   EXPECT_EQ(p.label(LabelId::kOutputs).caption(), "05");
 }
 
+TEST_F(Commands, TheDayNumberWidensTheReadoutForEachDigitPastThreeAndNarrowsBack) {
+  constexpr std::uint64_t kDay = kMillisecondsPerDay;
+  struct Step {
+    std::uint64_t count;
+    std::size_t digits;  // of the day number
+    bool applied;        // the surface is laid out anew at this tick
+  };
+  const Step steps[] = {
+      {999 * kDay, 3, false},   {1'234 * kDay, 4, true}, {1'234 * kDay + 1000, 4, false},
+      {99'999 * kDay, 5, true}, {UINT64_MAX, 12, true},  {5 * kDay, 1, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.count);
+    p.ClearLog();
+    p.clock.now = step.count;
+    form.Timer1_Timer();
+    ASSERT_EQ(p.label(LabelId::kOutputd).caption().size(), step.digits);
+    EXPECT_EQ(p.log.back().starts_with("frmQuorvel.ApplyGeometry"), step.applied) << p.log.back();
+
+    const int extra = step.digits > 3 ? static_cast<int>(step.digits - 3) * kDayDigitTwips : 0;
+    const ReadoutGeometry& g = p.surface.geometry();
+    EXPECT_EQ(g.client_width, 4455 + extra);
+    EXPECT_EQ(g.frame.width, 4335 + extra);
+    EXPECT_EQ(g.labels[0].left, 60 - kDayNumberReach);
+    EXPECT_EQ(g.labels[0].width, kDayNumberReach + 315 + extra);
+    for (std::size_t i = 1; i < kLabelCount; ++i) {
+      EXPECT_EQ(g.labels[i].left, kReadoutLabels[i].place.left + extra) << kReadoutLabels[i].name;
+      EXPECT_EQ(g.labels[i].width, kReadoutLabels[i].place.width) << kReadoutLabels[i].name;
+    }
+  }
+}
+
+TEST(ReadoutGeometry, DesignedUpToThreeDigitsAndNeverOverlappingBeyond) {
+  for (std::size_t digits = 0; digits <= kDesignedDayDigits; ++digits) {
+    const ReadoutGeometry g = ReadoutGeometryFor(digits);
+    EXPECT_EQ(g.client_width, kQuorvelWindow.client_width);
+    EXPECT_EQ(g.frame.left, kFrame1.left);
+    EXPECT_EQ(g.frame.width, kFrame1.width);
+    for (std::size_t i = 0; i < kLabelCount; ++i) {
+      const Rect& designed = kReadoutLabels[i].place;
+      // The day number only reaches further left; where each label ends never changes.
+      EXPECT_EQ(g.labels[i].left + g.labels[i].width, designed.left + designed.width);
+      EXPECT_EQ(g.labels[i].top, designed.top);
+      EXPECT_EQ(g.labels[i].height, designed.height);
+      if (i > 0) {
+        EXPECT_EQ(g.labels[i].left, designed.left);
+      }
+    }
+  }
+  // Reaching left, the day number stays inside Frame1, clear of its border.
+  EXPECT_GE(ReadoutGeometryFor(kDesignedDayDigits).labels[0].left, 30);
+  for (std::size_t digits = 1; digits <= kMostDayDigits; ++digits) {
+    SCOPED_TRACE(digits);
+    const ReadoutGeometry g = ReadoutGeometryFor(digits);
+    // The 60-twip strips of the window's own surface beside Frame1 stay as they are.
+    EXPECT_EQ(g.client_width - (g.frame.left + g.frame.width), 60);
+    for (std::size_t i = 0; i + 1 < kLabelCount; ++i) {
+      const Rect& a = g.labels[i];
+      const Rect& b = g.labels[i + 1];
+      EXPECT_EQ(b.left - (a.left + a.width),
+                kReadoutLabels[i + 1].place.left -
+                    (kReadoutLabels[i].place.left + kReadoutLabels[i].place.width));
+    }
+    EXPECT_LE(g.labels.back().left + g.labels.back().width, g.frame.width);
+  }
+  // The largest count the readout can show has the most digits there are.
+  EXPECT_EQ(MakeReadoutTexts(SplitRunningTime(UINT64_MAX)).outputd.size(), kMostDayDigits);
+}
+
 TEST_F(Commands, OnlyTheRightButtonOpensThePopupWithNoDefaultItem) {
   std::vector<MouseDownHandler> handlers = {&FrmQuorvel::Form_MouseDown};
   for (const LabelSpec& spec : kReadoutLabels) handlers.push_back(LabelMouseDownHandler(spec.id));

@@ -59,8 +59,9 @@ gone() { ! kill -0 "$pid" 2>/dev/null; }
 no_windows_left() { [ -z "$(xdotool search --class '^quorvel$' 2>/dev/null)" ]; }
 entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
 
+errors=$XDG_CONFIG_HOME/stderr
 start() {
-  "$quorvel" >/dev/null 2>&1 &
+  "$quorvel" >/dev/null 2>"$errors" &
   pid=$!
   if [ "${1:-shown}" = shown ]; then
     wait_for main_shown || fail "the window did not appear"
@@ -143,6 +144,22 @@ case $case_name in
     start
     kill -TERM "$pid"
     expect_shutdown_writes
+    ;;
+  unsaved)
+    # A file so near the size limit that the shutdown's writes would take it past.
+    mkdir -p "$(dirname "$ini")"
+    python3 -c 'import sys; t = "[WindowPos]\nTop=1860\n"; t += ";" * (65530 - len(t)) + "\n"
+sys.stdout.write(t)' >"$ini"
+    before=$(sha256sum <"$ini")
+    start
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1"
+    grep -q '^quorvel: setting WindowPos/Mini not saved: .*would grow past 64 KiB$' "$errors" ||
+      fail "stderr: $(cat "$errors")"
+    [ "$(sha256sum <"$ini")" = "$before" ] || fail "the file changed"
     ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -165,6 +165,12 @@ std::unique_ptr<Window> FakeWindowFactory::CreateAboutWindow(FrmAbout& events) {
   return window;
 }
 
+void FakeSurface::ApplyGeometry(const ReadoutGeometry& geometry) {
+  geometry_ = geometry;
+  log_.push_back("frmQuorvel.ApplyGeometry(client width " + std::to_string(geometry.client_width) +
+                 ")");
+}
+
 FakePlatform::FakePlatform() {
   for (const LabelSpec& spec : kReadoutLabels) {
     labels.push_back(std::make_unique<FakeLabel>(log, std::string(spec.name), spec.design_text));
@@ -187,6 +193,7 @@ QuorvelParts FakePlatform::Parts() {
       .locale = locale,
       .process = process,
       .factory = factory,
+      .surface = surface,
   };
 }
 

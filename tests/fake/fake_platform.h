@@ -76,6 +76,18 @@ class FakeWindow : public Window {
   bool closed_ = false;
 };
 
+// frmQuorvel's surface: keeps the geometry last applied, the designed one at first.
+class FakeSurface : public ReadoutSurface {
+ public:
+  explicit FakeSurface(Log& log) : log_(log) {}
+  void ApplyGeometry(const ReadoutGeometry& geometry) override;
+  const ReadoutGeometry& geometry() const { return geometry_; }
+
+ private:
+  Log& log_;
+  ReadoutGeometry geometry_ = ReadoutGeometryFor(kDesignedDayDigits);
+};
+
 class FakeMenuItem : public MenuItem {
  public:
   FakeMenuItem(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
@@ -134,6 +146,14 @@ class FakeClock : public Clock {
 
  private:
   Log& log_;
+};
+
+// A count that stays where a test puts it, read without a log entry: for backend tests that
+// show the readout at a chosen running time.
+class FixedClock : public Clock {
+ public:
+  std::uint64_t MillisecondsSinceStart() override { return now; }
+  std::uint64_t now = 0;
 };
 
 // A count that moves a second on at every read, so each tick changes what the labels and the
@@ -226,6 +246,7 @@ struct FakePlatform {
   FakeLocale locale;
   FakeProcess process{log};
   FakeWindowFactory factory{log};
+  FakeSurface surface{log};
 
   FakeLabel& label(LabelId id) { return *labels[static_cast<std::size_t>(id)]; }
 };

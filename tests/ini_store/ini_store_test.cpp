@@ -1,5 +1,6 @@
 // The INI settings store on real files: exact values, case-blind keys, crash and rival safety,
-// damaged files kept aside, owner-only modes, planted links, and writes that cannot happen.
+// damaged files kept aside, owner-only modes, followed and planted links, and writes that cannot
+// happen.
 #include "platform/qt/ini_store.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -275,7 +277,7 @@ TEST_F(IniStoreTest, KillDuringWritesLeavesTheOldOrTheNewEntriesNeverATornFile) 
     EXPECT_TRUE(swing == short_swing || swing == long_swing) << "round " << round;
     const std::string counter = Read("WindowPos", "Counter");
     EXPECT_EQ(counter.find_first_not_of("0123456789"), std::string::npos) << counter;
-    EXPECT_FALSE(fs::exists(Folder() / "Quorvel.ini.corrupt"));
+    EXPECT_FALSE(fs::exists(Folder() / "Quorvel.ini.corrupt.1"));
   }
   EXPECT_NE(Read("WindowPos", "Counter"), "") << "the children never got a write done";
 
@@ -351,8 +353,15 @@ TEST_F(IniStoreTest, DamagedFileReadsAsAbsentAndIsKeptAsideByTheNextWrite) {
     Spit(File(), c.text);
     EXPECT_EQ(Read("WindowPos", "Top"), "");
 
-    IniSettingsStore(home_).WriteSetting(kApp, "WindowPos", "Left", "2000");
-    EXPECT_EQ(Slurp(Folder() / "Quorvel.ini.corrupt"), c.text);
+    IniSettingsStore store(home_);
+    ::testing::internal::CaptureStderr();
+    store.WriteSetting(kApp, "WindowPos", "Left", "2000");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(store.WriteFailed());
+    EXPECT_EQ(Slurp(Folder() / "Quorvel.ini.corrupt.1"), c.text);
+    EXPECT_NE(said.find("Quorvel.ini cannot be read as settings; kept as Quorvel.ini.corrupt.1"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(Slurp(File()), "[WindowPos]\nLeft=2000\n");
     EXPECT_EQ(Read("WindowPos", "Left"), "2000");
   }
@@ -371,8 +380,103 @@ TEST_F(IniStoreTest, DamagedFileReadsAsAbsentAndIsKeptAsideByTheNextWrite) {
   ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
   EXPECT_EQ(Read("WindowPos", "Top"), "");
   IniSettingsStore(home_).WriteSetting(kApp, "WindowPos", "Left", "2000");
-  EXPECT_TRUE(fs::is_fifo(Folder() / "Quorvel.ini.corrupt"));
+  EXPECT_TRUE(fs::is_fifo(Folder() / "Quorvel.ini.corrupt.1"));
   EXPECT_EQ(Read("WindowPos", "Left"), "2000");
+}
+
+TEST_F(IniStoreTest, EveryDamagedFileIsKeptUnderItsOwnNameAndOnlyTheLastFive) {
+  // Seven damaged files in a row, each set aside by the write that follows it.
+  for (int i = 1; i <= 7; ++i) {
+    Spit(File(), "damaged " + std::to_string(i) + "\n");
+    IniSettingsStore store(home_);
+    store.WriteSetting(kApp, "WindowPos", "Top", std::to_string(i));
+    EXPECT_FALSE(store.WriteFailed());
+  }
+  for (int i = 1; i <= 7; ++i) {
+    const fs::path copy = Folder() / ("Quorvel.ini.corrupt." + std::to_string(i));
+    if (i <= 2) {
+      EXPECT_FALSE(fs::exists(copy)) << copy;
+    } else {
+      EXPECT_EQ(Slurp(copy), "damaged " + std::to_string(i) + "\n") << copy;
+    }
+  }
+  EXPECT_EQ(Read("WindowPos", "Top"), "7");
+
+  // A folder at the file's name, twice: each time set aside and the entry saved.
+  fs::remove_all(Folder());
+  for (int i = 1; i <= 2; ++i) {
+    fs::create_directories(File());
+    Spit(File() / "inside", "the user's own");
+    IniSettingsStore store(home_);
+    store.WriteSetting(kApp, "WindowPos", "Mini", "yes");
+    EXPECT_FALSE(store.WriteFailed()) << "round " << i;
+    EXPECT_EQ(Read("WindowPos", "Mini"), "yes") << "round " << i;
+    EXPECT_TRUE(fs::is_regular_file(File())) << "round " << i;
+    fs::remove(File());
+  }
+  EXPECT_EQ(Slurp(Folder() / "Quorvel.ini.corrupt.1" / "inside"), "the user's own");
+  EXPECT_EQ(Slurp(Folder() / "Quorvel.ini.corrupt.2" / "inside"), "the user's own");
+}
+
+TEST_F(IniStoreTest, ASymlinkedFileIsWrittenThroughAndStaysALink) {
+  auto mode = [](const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  const fs::path dotfiles = home_ / "dotfiles";
+  const fs::path target = dotfiles / "quorvel.ini";
+  Spit(target, "; kept in git\n[WindowPos]\nTop=1\n");
+  fs::create_directories(Folder());
+  // An absolute link, and a relative one through a second link.
+  fs::create_symlink("dotfiles/quorvel.ini", home_ / "relative.ini");
+  const fs::path links[] = {target, fs::path("../relative.ini")};
+  for (const fs::path& link : links) {
+    SCOPED_TRACE(link.string());
+    fs::remove(File());
+    fs::create_symlink(link, File());
+    IniSettingsStore store(home_);
+    store.WriteSetting(kApp, "WindowPos", "Top", "1860");
+    store.WriteSetting(kApp, "WindowPos", "Left", "2000");
+    EXPECT_FALSE(store.WriteFailed());
+    EXPECT_TRUE(fs::is_symlink(File()));
+    EXPECT_EQ(fs::read_symlink(File()), link);
+    EXPECT_EQ(Slurp(target), "; kept in git\n[WindowPos]\nTop=1860\nLeft=2000\n");
+    EXPECT_EQ(mode(target), 0600u);
+    EXPECT_EQ(Names(dotfiles), std::set<std::string>{"quorvel.ini"});
+    EXPECT_EQ(Read("WindowPos", "Left"), "2000");
+    Spit(target, "; kept in git\n[WindowPos]\nTop=1\n");
+  }
+
+  // A link to nothing, or to what is no regular file: set aside like a damaged file, and said.
+  fs::create_directories(home_ / "a folder");
+  struct Case {
+    const char* what;
+    fs::path link;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"dangling", home_ / "missing.ini", "is a link to nothing usable"},
+      {"to a folder", home_ / "a folder", "which is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    fs::create_symlink(c.link, File());
+    IniSettingsStore store(home_);
+    ::testing::internal::CaptureStderr();
+    store.WriteSetting(kApp, "WindowPos", "Top", "1860");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(store.WriteFailed());
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find("kept as Quorvel.ini.corrupt.1"), std::string::npos) << said;
+    EXPECT_EQ(fs::read_symlink(Folder() / "Quorvel.ini.corrupt.1"), c.link);
+    EXPECT_FALSE(fs::is_symlink(File()));
+    EXPECT_EQ(Read("WindowPos", "Top"), "1860");
+  }
+  EXPECT_FALSE(fs::exists(home_ / "missing.ini"));
+  EXPECT_TRUE(fs::is_empty(home_ / "a folder"));
 }
 
 TEST_F(IniStoreTest, FolderAndFileAreTheOwnersAloneWhateverTheUmask) {
@@ -402,14 +506,14 @@ TEST_F(IniStoreTest, PlantedSymlinksAreNeverFollowed) {
   const fs::path victim = home_ / "victim";
   Spit(victim, "[WindowPos]\nTop=1\n");
   fs::create_directories(Folder());
-  // Where a temporary file goes, where a damaged file is kept, and the settings file itself.
+  // Where a temporary file goes and where a damaged file is kept, beside a damaged file.
   fs::create_symlink(victim, Folder() / "Quorvel.ini.tmp-0123456789abcdef");
-  fs::create_symlink(victim, Folder() / "Quorvel.ini.corrupt");
-  fs::create_symlink(victim, File());
-  EXPECT_EQ(Read("WindowPos", "Top"), "1");  // reading through a link is harmless
+  fs::create_symlink(victim, Folder() / "Quorvel.ini.corrupt.1");
+  Spit(File(), "damaged\n");
 
   IniSettingsStore(home_).WriteSetting(kApp, "WindowPos", "Top", "1860");
   EXPECT_EQ(Slurp(victim), "[WindowPos]\nTop=1\n");
+  EXPECT_EQ(Slurp(Folder() / "Quorvel.ini.corrupt.2"), "damaged\n");
   EXPECT_FALSE(fs::is_symlink(File()));
   EXPECT_EQ(Read("WindowPos", "Top"), "1860");
 
@@ -417,25 +521,42 @@ TEST_F(IniStoreTest, PlantedSymlinksAreNeverFollowed) {
   fs::remove_all(Folder());
   fs::create_directories(Folder());
   fs::create_symlink(victim, Folder() / "Quorvel.ini.lock");
-  IniSettingsStore(home_).WriteSetting(kApp, "WindowPos", "Top", "1860");
+  IniSettingsStore store(home_);
+  ::testing::internal::CaptureStderr();
+  store.WriteSetting(kApp, "WindowPos", "Top", "1860");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(store.WriteFailed());
+  EXPECT_NE(said.find("Quorvel.ini.lock cannot be had"), std::string::npos) << said;
   EXPECT_EQ(Slurp(victim), "[WindowPos]\nTop=1\n");
   EXPECT_FALSE(fs::exists(File()));
 }
 
-TEST_F(IniStoreTest, WritesThatCannotHappenFailQuietlyAndKeepTheOldFile) {
+TEST_F(IniStoreTest, WritesThatCannotHappenKeepTheOldFileAndSaySo) {
   const std::string old_text = "[WindowPos]\nTop=1860\n";
+  // Each write that fails says which setting, and why, in one line on stderr.
+  auto failed_write = [](IniSettingsStore& store, const std::string& value) {
+    ::testing::internal::CaptureStderr();
+    store.WriteSetting(kApp, "WindowPos", "Left", value);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.WriteFailed());
+    EXPECT_TRUE(said.starts_with("quorvel: setting WindowPos/Left not saved: ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    return said;
+  };
 
   // The config home runs through a regular file: nothing can be created.
   const fs::path blocker = home_ / "blocker";
   Spit(blocker, "not a folder");
   IniSettingsStore blocked(blocker / "config");
-  blocked.WriteSetting(kApp, "WindowPos", "Top", "1");
-  EXPECT_EQ(blocked.ReadSetting(kApp, "WindowPos", "Top"), "");
+  EXPECT_NE(failed_write(blocked, "1").find("settings folder"), std::string::npos);
+  EXPECT_EQ(blocked.ReadSetting(kApp, "WindowPos", "Left"), "");
   EXPECT_EQ(Slurp(blocker), "not a folder");
 
   // A value so large that the file would pass the size we read back.
   Spit(File(), old_text);
-  IniSettingsStore(home_).WriteSetting(kApp, "WindowPos", "Left", std::string(70000, 'x'));
+  IniSettingsStore huge(home_);
+  EXPECT_NE(failed_write(huge, std::string(70000, 'x')).find("would grow past 64 KiB"),
+            std::string::npos);
   EXPECT_EQ(Slurp(File()), old_text);
 
   // The disk fills up mid-write; a file-size limit makes write() fail as a full disk does.
@@ -443,23 +564,27 @@ TEST_F(IniStoreTest, WritesThatCannotHappenFailQuietlyAndKeepTheOldFile) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{16, 16};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    IniSettingsStore(home_).WriteSetting(kApp, "WindowPos", "Left", "2000");
+    IniSettingsStore store(home_);
+    store.WriteSetting(kApp, "WindowPos", "Left", "2000");
+    ::_exit(store.WriteFailed() ? 0 : 3);
   });
   EXPECT_TRUE(ExitedCleanly(status));
   EXPECT_EQ(Slurp(File()), old_text);
   EXPECT_EQ(Names(Folder()), (std::set<std::string>{"Quorvel.ini", "Quorvel.ini.lock"}));
 }
 
-TEST_F(IniStoreTest, ReadOnlyFolderFailsQuietlyAndKeepsTheOldFile) {
+TEST_F(IniStoreTest, ReadOnlyFolderKeepsTheOldFileAndSaysSo) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "root writes through permission bits; the other failed-write paths are "
-                    "covered by WritesThatCannotHappenFailQuietlyAndKeepTheOldFile";
+                    "covered by WritesThatCannotHappenKeepTheOldFileAndSaySo";
   }
   const std::string old_text = "[WindowPos]\nTop=1860\n";
   Spit(File(), old_text);
   fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec);
-  IniSettingsStore(home_).WriteSetting(kApp, "WindowPos", "Top", "1");
+  IniSettingsStore store(home_);
+  store.WriteSetting(kApp, "WindowPos", "Top", "1");
   fs::permissions(Folder(), fs::perms::owner_all);
+  EXPECT_TRUE(store.WriteFailed());
   EXPECT_EQ(Slurp(File()), old_text);
   EXPECT_EQ(Read("WindowPos", "Top"), "1860");
 }

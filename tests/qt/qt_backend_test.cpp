@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <functional>
@@ -227,6 +228,119 @@ TEST_F(QtBackendTest, ClosingTheWindowRunsTheShutdown) {
   EXPECT_EQ(store.Peek("WindowPos", "Mini"), "no");
   EXPECT_FALSE(store.Peek("WindowPos", "Top").empty());
   EXPECT_FALSE(app->tray().icon().isVisible());
+}
+
+// The columns of `image` within `area` that hold the number colour's ink.
+struct Ink {
+  int left = -1;
+  int right = -1;
+  int width() const { return left < 0 ? 0 : right - left + 1; }
+};
+Ink NumberInk(const QImage& image, const QRect& area) {
+  Ink ink;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.blue() > c.red() + 60 && c.blue() > c.green() + 60) {
+        if (ink.left < 0) ink.left = x;
+        ink.right = x;
+        break;
+      }
+    }
+  }
+  return ink;
+}
+
+// How `text` looks drawn whole in the number label's font and colour, with room to spare.
+Ink FreeInk(const QLabel& label, const QString& text) {
+  QImage image(label.width() * 4 + 200, label.height(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(label.font());
+  painter.setPen(label.palette().color(QPalette::WindowText));
+  painter.drawText(image.rect().adjusted(100, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+  painter.end();
+  return NumberInk(image, image.rect());
+}
+
+TEST(QtReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
+  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+  fake::Log log;
+  fake::FakeSettingsStore store{log};
+  RecordingProcess process;
+  fake::FixedClock clock;
+  QtQuorvel app(store, process, clock);
+  app.Start();
+  QuorvelWidget& widget = app.widget();
+  ASSERT_TRUE(WaitFor([&] { return Mapped(widget); }));
+  const Twips twips = Twips::OfPrimaryScreen();
+  const int designed_width = widget.width();
+  ASSERT_TRUE(WaitFor([&] { return widget.frameGeometry() != widget.geometry(); }));
+  QTest::qWait(200);
+  const float top = app.window().Top();
+  const float left = app.window().Left();
+
+  struct Case {
+    std::uint64_t days;
+    const char* line;
+    int extra_digits;
+  };
+  const Case cases[] = {
+      {999, "999 Days, 0 Hours, 00 Minutes, 00 Seconds", 0},
+      {1'234, "1234 Days, 0 Hours, 00 Minutes, 00 Seconds", 1},
+      {99'999, "99999 Days, 0 Hours, 00 Minutes, 00 Seconds", 2},
+      {213'503'982'334, "213503982334 Days, 0 Hours, 00 Minutes, 00 Seconds", 9},
+      {7, "7 Days, 0 Hours, 00 Minutes, 00 Seconds", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    clock.now = c.days * kMillisecondsPerDay;
+    app.form().Timer1_Timer();
+    QTest::qWait(50);
+
+    // As text: the line the labels read, and every label's text within its own width.
+    QStringList words;
+    for (const LabelSpec& spec : kReadoutLabels) {
+      const QLabel* label = widget.label(spec.id);
+      words << label->text();
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << spec.name;
+    }
+    EXPECT_EQ(words.join(' ').toStdString(), c.line);
+    EXPECT_EQ(widget.width(), designed_width + twips.ToPixels(c.extra_digits * kDayDigitTwips));
+    EXPECT_EQ(widget.minimumSize(), widget.maximumSize());
+    // The window grows to the right; its outer top-left corner stays.
+    EXPECT_EQ(app.window().Top(), top);
+    EXPECT_EQ(app.window().Left(), left);
+
+    // As a picture: the day number's ink is as wide as the number drawn with room to spare,
+    // and it stops short of the label's left edge and of the word after it.
+    const QImage picture = widget.grab().toImage();
+    const QLabel* days = widget.label(LabelId::kOutputd);
+    const QRect area(days->mapTo(&widget, QPoint(0, 0)), days->size());
+    const Ink shown = NumberInk(picture, area);
+    const Ink whole = FreeInk(*days, days->text());
+    EXPECT_NEAR(shown.width(), whole.width(), 1);  // drawn at another fraction of a pixel
+    EXPECT_GT(shown.left, area.left());
+    const QLabel* word = widget.label(LabelId::kDays1);
+    EXPECT_LT(area.right(), word->mapTo(&widget, QPoint(0, 0)).x());
+  }
+
+  // Hidden in the tray when the count passes 1,000 days: it stays hidden, and comes back wider
+  // where it stood.
+  app.window().SetVisible(false);
+  ASSERT_TRUE(WaitFor([&] { return !Mapped(widget); }));
+  clock.now = 1'234 * kMillisecondsPerDay;
+  app.form().Timer1_Timer();
+  QTest::qWait(200);
+  EXPECT_FALSE(widget.isVisible());
+  EXPECT_FALSE(Mapped(widget));
+  app.form().TrayIcon1_LeftDoubleClick();
+  ASSERT_TRUE(WaitFor([&] { return Mapped(widget); }));
+  QTest::qWait(200);
+  EXPECT_EQ(widget.width(), designed_width + twips.ToPixels(kDayDigitTwips));
+  EXPECT_EQ(app.window().Top(), top);
+  EXPECT_EQ(app.window().Left(), left);
+  app.window().SetVisible(false);
 }
 
 }  // namespace

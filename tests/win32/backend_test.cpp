@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fake/fake_platform.h"
 #include "platform/win32/main_window.h"
@@ -139,6 +140,120 @@ POINT CentreOf(HWND main, HWND control) {
   return centre;
 }
 
+// The client area of a window as it shows now, one 0xRRGGBB value a pixel, row by row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+// Copies the pixels of the top-left `width` x `height` of what `source` draws into.
+Picture CaptureDc(HDC source, int width, int height) {
+  Picture picture{width, height, {}};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC memory = CreateCompatibleDC(source);
+  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* words = static_cast<const std::uint32_t*>(bits);
+  picture.pixels.assign(words,
+                        words + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (std::uint32_t& pixel : picture.pixels) pixel &= 0xFFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return picture;
+}
+
+// Only what is waiting to be painted is painted first, so the picture is what a user sees.
+Picture Capture(HWND hwnd) {
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+  Pump(50);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const HDC dc = GetDC(hwnd);
+  Picture picture = CaptureDc(dc, client.right, client.bottom);
+  ReleaseDC(hwnd, dc);
+  return picture;
+}
+
+// The number colour's ink in a rectangle of a picture: its first and last columns.
+struct Ink {
+  int left = -1;
+  int right = -1;
+  int width() const { return left < 0 ? 0 : right - left + 1; }
+};
+Ink NumberInk(const Picture& picture, RECT area) {
+  Ink ink;
+  for (int x = area.left; x < area.right; ++x) {
+    for (int y = area.top; y < area.bottom; ++y) {
+      const std::uint32_t p = picture.at(x, y);
+      const int red = static_cast<int>(p >> 16 & 0xFF);
+      const int green = static_cast<int>(p >> 8 & 0xFF);
+      const int blue = static_cast<int>(p & 0xFF);
+      if (blue > red + 60 && blue > green + 60) {
+        if (ink.left < 0) ink.left = x;
+        ink.right = x;
+        break;
+      }
+    }
+  }
+  return ink;
+}
+
+// How a label's text looks drawn whole in its own font and the number colour.
+Ink FreeInk(HWND label) {
+  const std::wstring text = Text(label);
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  const int width = 600;
+  const int height = 60;
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ old_bitmap = SelectObject(memory, bitmap);
+  const HGDIOBJ old_font =
+      SelectObject(memory, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  RECT all{0, 0, width, height};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(memory, RGB(0, 0, 192));
+  SetBkMode(memory, TRANSPARENT);
+  RECT room{100, 0, width, height};
+  DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &room, DT_LEFT | DT_NOPREFIX);
+  const Picture picture = CaptureDc(memory, width, height);
+  SelectObject(memory, old_font);
+  SelectObject(memory, old_bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return NumberInk(picture, all);
+}
+
+RECT ClientRectOf(HWND main, HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(HWND_DESKTOP, main, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// Lays the window out as a move to a monitor of `dpi` dots per inch does.
+void ChangeDpi(HWND main, int dpi) {
+  RECT outer{};
+  GetWindowRect(main, &outer);
+  SendMessageW(main, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
+               reinterpret_cast<LPARAM>(&outer));
+}
+
 void Command(App& app, MenuId id) {
   PostMessageW(app.window.hwnd(), WM_COMMAND, MenuCommandId(id), 0);
   Pump(100);
@@ -240,6 +355,112 @@ TEST(MainWindowReadout, TickWritesLabelsAndCopyPutsTheTipAsUnicodeText) {
   GlobalUnlock(data);
   CloseClipboard();
   EXPECT_EQ(app.store.size(), 0u);
+}
+
+TEST(MainWindowReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
+  App app;
+  const HWND main = app.window.hwnd();
+  for (const int dpi : {96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    ChangeDpi(main, dpi);
+    RECT designed{};
+    GetClientRect(main, &designed);
+    struct Case {
+      std::uint64_t days;
+      const wchar_t* number;
+      int extra_digits;
+    };
+    const Case cases[] = {
+        {999, L"999", 0},      {1'234, L"1234", 1},
+        {99'999, L"99999", 2}, {213'503'982'334, L"213503982334", 9},
+        {7, L"7", 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.days);
+      app.clock.now = c.days * kMillisecondsPerDay;
+      RECT before{};
+      GetWindowRect(main, &before);
+      SendMessageW(main, WM_TIMER, MainWindow::kTickTimer, 0);
+
+      // As text: the number, and the client area wider by the extra digits' room.
+      const HWND days = app.window.label(LabelId::kOutputd);
+      EXPECT_EQ(Text(days), c.number);
+      RECT client{};
+      GetClientRect(main, &client);
+      EXPECT_EQ(client.right, designed.right + TwipsToPixels(c.extra_digits * kDayDigitTwips, dpi));
+      EXPECT_EQ(client.bottom, designed.bottom);
+      RECT after{};
+      GetWindowRect(main, &after);
+      EXPECT_EQ(after.left, before.left);
+      EXPECT_EQ(after.top, before.top);
+
+      // As a picture: the number's ink is as wide as the number drawn with room to spare, and
+      // it stops short of the label's left edge and of the word after it.
+      const Picture picture = Capture(main);
+      const RECT area = ClientRectOf(main, days);
+      const Ink shown = NumberInk(picture, area);
+      const Ink whole = FreeInk(days);
+      EXPECT_EQ(shown.width(), whole.width());
+      EXPECT_GT(shown.left, area.left);
+      EXPECT_LE(area.right, ClientRectOf(main, app.window.label(LabelId::kDays1)).left);
+    }
+  }
+  ChangeDpi(main, 96);
+
+  // Minimised into the tray when the count passes 1,000 days: it stays hidden, and comes back
+  // wider where it stood.
+  RECT designed{};
+  GetClientRect(main, &designed);
+  RECT before{};
+  GetWindowRect(main, &before);
+  ShowWindow(main, SW_MINIMIZE);
+  Pump(100);
+  ASSERT_FALSE(IsWindowVisible(main));
+  app.clock.now = 1'234 * kMillisecondsPerDay;
+  SendMessageW(main, WM_TIMER, MainWindow::kTickTimer, 0);
+  Pump(100);
+  EXPECT_FALSE(IsWindowVisible(main));
+  Tray(app, WM_LBUTTONDBLCLK);
+  Pump(200);
+  ASSERT_TRUE(IsWindowVisible(main));
+  RECT client{};
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.right, designed.right + TwipsToPixels(kDayDigitTwips, 96));
+  RECT after{};
+  GetWindowRect(main, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+}
+
+TEST(MainWindowLook, OnlyTheFramesSidesAndBottomShowAtEveryDpi) {
+  App app;
+  const HWND main = app.window.hwnd();
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const std::uint32_t surface = static_cast<std::uint32_t>(GetRValue(face)) << 16 |
+                                static_cast<std::uint32_t>(GetGValue(face)) << 8 | GetBValue(face);
+  for (const int dpi : {96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    ChangeDpi(main, dpi);
+    const Picture picture = Capture(main);
+    const RECT frame = ClientRectOf(main, app.window.frame());
+    const RECT label = ClientRectOf(main, app.window.label(LabelId::kDays1));
+    ASSERT_LT(frame.top, 0) << "Frame1 stands above the client area";
+    // Across the top, between the sides' two-pixel edges and down to the labels, the window's
+    // surface alone.
+    for (int y = 0; y < label.top; ++y) {
+      int marked = 0;
+      for (int x = frame.left + 2; x < frame.right - 2; ++x) marked += picture.at(x, y) != surface;
+      EXPECT_EQ(marked, 0) << "row " << y;
+    }
+    // The sides and the bottom are drawn, each within Frame1's own edge.
+    auto drawn = [&](int x, int y) { return picture.at(x, y) != surface; };
+    const int middle = (label.top + label.bottom) / 2;
+    EXPECT_TRUE(drawn(frame.left, middle) || drawn(frame.left + 1, middle));
+    EXPECT_TRUE(drawn(frame.right - 1, middle) || drawn(frame.right - 2, middle));
+    const int centre = (frame.left + frame.right) / 2;
+    EXPECT_TRUE(drawn(centre, frame.bottom - 1) || drawn(centre, frame.bottom - 2));
+  }
+  ChangeDpi(main, 96);
 }
 
 TEST(MainWindowReadout, CopyWhileAnotherProgramHoldsTheClipboardDoesNothingSoon) {
@@ -466,6 +687,114 @@ TEST(MainWindowTray, TaskbarCreatedBroadcastAddsTheIconAgain) {
                       SMTO_ABORTIFHUNG, 2000, &ignored);
   Pump(100);
   EXPECT_TRUE(IconPresent(main));
+}
+
+// A shell that can be told to refuse every call, as one that is restarting or hung does. It
+// records what it accepted: whether it holds the icon, and the tip the icon carries.
+struct ShellStandIn {
+  bool refusing = false;
+  bool holds = false;
+  std::wstring tip;
+  int calls = 0;
+};
+ShellStandIn g_shell;
+
+BOOL WINAPI StandInNotify(DWORD message, PNOTIFYICONDATAW data) {
+  ++g_shell.calls;
+  if (g_shell.refusing) return FALSE;
+  switch (message) {
+    case NIM_ADD:
+      if (g_shell.holds) return FALSE;
+      g_shell.holds = true;
+      break;
+    case NIM_MODIFY:
+      if (!g_shell.holds) return FALSE;
+      break;
+    case NIM_DELETE:
+      g_shell.holds = false;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+  if ((data->uFlags & NIF_TIP) != 0) g_shell.tip = data->szTip;
+  return TRUE;
+}
+
+// Handles the owner's retry timer as the main window does, for `ms` milliseconds.
+void PumpTray(Win32TrayIcon& tray, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_TIMER && message.wParam == Win32TrayIcon::kRetryTimer) {
+        tray.OnRetryTimer();
+      } else {
+        DispatchMessageW(&message);
+      }
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
+  g_shell = ShellStandIn{};
+  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  constexpr UINT kRetryMs = 50;
+  const DWORD wait = kRetryMs * 4;
+  {
+    Win32TrayIcon tray(&StandInNotify, kRetryMs);
+    tray.Attach(owner, WM_APP + 1, LoadIconW(nullptr, IDI_APPLICATION));
+
+    // No shell at the start, and for longer than any fixed number of tries would wait.
+    g_shell.refusing = true;
+    EXPECT_FALSE(tray.TryAdd());
+    tray.SetTipText("Quorvel: 1 Second");
+    PumpTray(tray, wait);
+    tray.SetTipText("Quorvel: 3 Seconds");
+    EXPECT_FALSE(tray.Available());
+    g_shell.refusing = false;
+    PumpTray(tray, wait);
+    EXPECT_TRUE(tray.Available());
+    EXPECT_TRUE(g_shell.holds);
+    EXPECT_EQ(g_shell.tip, L"Quorvel: 3 Seconds");
+
+    // The shell loses the icon with no TaskbarCreated, and refuses it for a while.
+    g_shell.holds = false;
+    g_shell.refusing = true;
+    tray.SetTipText("Quorvel: 4 Seconds");
+    EXPECT_FALSE(tray.Available());
+    PumpTray(tray, wait);
+    g_shell.refusing = false;
+    tray.SetTipText("Quorvel: 7 Seconds");  // a tick before the retry, while the icon is away
+    PumpTray(tray, wait);
+    EXPECT_TRUE(g_shell.holds);
+    EXPECT_EQ(g_shell.tip, L"Quorvel: 7 Seconds");
+    tray.SetTipText("Quorvel: 8 Seconds");
+    EXPECT_EQ(g_shell.tip, L"Quorvel: 8 Seconds");
+
+    // TaskbarCreated arrives before the new taskbar can take icons.
+    g_shell.holds = false;
+    g_shell.refusing = true;
+    tray.OnTaskbarCreated();
+    PumpTray(tray, wait);
+    g_shell.refusing = false;
+    PumpTray(tray, wait);
+    EXPECT_TRUE(g_shell.holds);
+    EXPECT_EQ(g_shell.tip, L"Quorvel: 8 Seconds");
+
+    // Once the icon is there, or no longer wanted, nothing more is offered.
+    const int calls = g_shell.calls;
+    PumpTray(tray, wait);
+    EXPECT_EQ(g_shell.calls, calls);
+    g_shell.refusing = true;
+    tray.SetIconVisible(false);
+    const int after_off = g_shell.calls;
+    PumpTray(tray, wait);
+    EXPECT_EQ(g_shell.calls, after_off);
+  }
+  DestroyWindow(owner);
 }
 
 TEST(MainWindowShutdown, CloseAndTheSessionsEndRunTheShutdownOnce) {

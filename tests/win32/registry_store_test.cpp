@@ -72,13 +72,40 @@ TEST_F(RegistryStoreTest, ValuesThatAreNotPlainTextReadAsAbsent) {
   }
 }
 
-TEST_F(RegistryStoreTest, UnterminatedTextReadsAsItsOwnCharactersOnly) {
-  const wchar_t text[] = L"yesGARBAGE";
-  Raw(L"Mini", REG_SZ, text, 3 * sizeof(wchar_t));
-  EXPECT_EQ(store.ReadSetting("Quorvel", "WindowPos", "Mini"), "yes");
-  const wchar_t inner[] = L"no\0tail";
-  Raw(L"Top", REG_SZ, inner, sizeof(inner));
-  EXPECT_EQ(store.ReadSetting("Quorvel", "WindowPos", "Top"), "no");
+TEST_F(RegistryStoreTest, TextWhoseLengthOrTerminatorIsWrongReadsAsAbsent) {
+  constexpr DWORD kMax = RegistrySettingsStore::kMaxValueChars;
+  // A hand edit that dropped the NUL: 1,025 characters, the last ones a real place.
+  std::wstring place(kMax + 1, L'0');
+  place.replace(place.size() - 4, 4, L"1500");
+  const std::wstring longest(kMax, L'7');
+  struct Case {
+    const char* what;
+    std::wstring data;  // the value's bytes exactly, terminator included or not
+    DWORD bytes;        // 0: all of `data`
+    const char* read;
+  };
+  const Case cases[] = {
+      {"terminated", std::wstring(L"yes\0", 4), 0, "yes"},
+      {"empty, terminated", std::wstring(L"\0", 1), 0, ""},
+      {"the longest, terminated", longest + L'\0', 0, nullptr},
+      {"unterminated", L"yes", 0, ""},
+      {"no bytes at all", L"", 0, ""},
+      {"1,025 characters, unterminated", place, 0, ""},
+      {"1,024 characters, unterminated", longest, 0, ""},
+      {"a second text after the NUL", std::wstring(L"no\0tail\0", 8), 0, ""},
+      {"half a character at the end", std::wstring(L"yes\0", 4), 7, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DWORD bytes =
+        c.bytes != 0 ? c.bytes : static_cast<DWORD>(c.data.size() * sizeof(wchar_t));
+    // NOTE: RegSetValueExW counts a NUL that follows unterminated text as its terminator, so
+    // the bytes after the value's own are never a NUL here.
+    const std::wstring stored = c.data + L'X';
+    Raw(L"Top", REG_SZ, stored.data(), bytes);
+    const std::string expected = c.read != nullptr ? c.read : std::string(kMax, '7');
+    EXPECT_EQ(store.ReadSetting("Quorvel", "WindowPos", "Top"), expected);
+  }
 }
 
 }  // namespace

@@ -15,7 +15,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -29,9 +32,11 @@ namespace fs = std::filesystem;
 // A settings file is a few lines; anything larger is not one of ours and is never parsed.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr std::string_view kIniSuffix = ".ini";
-constexpr std::string_view kCorruptSuffix = ".ini.corrupt";
+constexpr std::string_view kCorruptInfix = ".corrupt.";  // after the file's name, before a number
 constexpr std::string_view kLockSuffix = ".ini.lock";
-constexpr std::string_view kTempInfix = ".ini.tmp-";
+constexpr std::string_view kTempInfix = ".tmp-";  // after the file's name
+// How many damaged files are kept aside; the oldest beyond these are removed.
+constexpr std::size_t kKeptDamagedCopies = 5;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // How long a write waits for another copy of the program to finish its own.
 constexpr auto kLockPatience = std::chrono::seconds(10);
@@ -547,44 +552,179 @@ std::optional<std::string> WriteTemporary(int dir_fd, const std::string& prefix,
   return std::nullopt;
 }
 
-// Sets one entry of the application's file; false when the file was left as it was.
-bool WriteEntry(const fs::path& config_home, std::string_view app, std::string_view section,
-                std::string_view key, std::string_view value) {
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+// The set-aside copies of `file_name` in a folder, by their numbers.
+std::map<std::uint64_t, std::string> DamagedCopies(int dir_fd, const std::string& file_name) {
+  std::map<std::uint64_t, std::string> copies;
+  const std::string prefix = file_name + std::string(kCorruptInfix);
+  const int list_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return copies;
+  DIR* dir = ::fdopendir(list_fd);
+  if (dir == nullptr) {
+    ::close(list_fd);
+    return copies;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 18 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      continue;
+    }
+    copies.emplace(std::stoull(std::string(digits)), std::string(name));
+  }
+  ::closedir(dir);
+  return copies;
+}
+
+// Moves a damaged settings file out of the way under a number of its own, one past the highest
+// kept, and removes the oldest copies beyond kKeptDamagedCopies. Returns the name it is kept
+// under, or nothing (with `error` set) when it could not be moved.
+std::optional<std::string> SetAside(int dir_fd, const std::string& file_name, int& error) {
+  std::map<std::uint64_t, std::string> copies = DamagedCopies(dir_fd, file_name);
+  std::uint64_t number = copies.empty() ? 1 : copies.rbegin()->first + 1;
+  std::optional<std::string> kept;
+  for (int attempt = 0; attempt < 16 && !kept; ++attempt, ++number) {
+    std::string name = file_name + std::string(kCorruptInfix) + std::to_string(number);
+    // Never over anything already there, a planted name included.
+    if (::renameat2(dir_fd, file_name.c_str(), dir_fd, name.c_str(), RENAME_NOREPLACE) == 0) {
+      copies.emplace(number, name);
+      kept = std::move(name);
+    } else if (errno != EEXIST) {
+      error = errno;
+      return std::nullopt;
+    }
+  }
+  if (!kept) {
+    error = EEXIST;
+    return std::nullopt;
+  }
+  while (copies.size() > kKeptDamagedCopies) {
+    const std::string& oldest = copies.begin()->second;
+    // A copy may be a folder that stood at the file's name; only an empty one is removed.
+    if (::unlinkat(dir_fd, oldest.c_str(), 0) != 0 && errno == EISDIR &&
+        ::unlinkat(dir_fd, oldest.c_str(), AT_REMOVEDIR) != 0) {
+      std::fprintf(stderr, "quorvel: the old damaged settings copy %s is kept: %s\n",
+                   oldest.c_str(), Reason(errno).c_str());
+    }
+    copies.erase(copies.begin());
+  }
+  return kept;
+}
+
+// The file a write replaces: the settings file itself, or the regular file its symlink leads to,
+// each with the folder it lies in.
+struct Target {
+  FileDescriptor dir;
+  std::string name;
+  fs::path shown;        // its full path, for messages
+  std::string bad_link;  // why the settings file is a link that cannot be followed, if it is one
+};
+
+Target FindTarget(int folder_fd, const fs::path& folder, const std::string& file_name) {
+  Target target{FileDescriptor(::dup(folder_fd)), file_name, folder / file_name, {}};
+  struct stat info {};
+  if (::fstatat(folder_fd, file_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(info.st_mode)) {
+    return target;
+  }
+  // A link the user made (a dotfiles folder, say): its target is written and the link kept.
+  char* resolved = ::realpath(target.shown.c_str(), nullptr);
+  if (resolved == nullptr) {
+    target.bad_link = "a link to nothing usable (" + Reason(errno) + ")";
+    return target;
+  }
+  const fs::path real(resolved);
+  std::free(resolved);
+  if (::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    target.bad_link = "a link to " + real.string() + ", which is not a regular file";
+    return target;
+  }
+  FileDescriptor dir(::open(real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) {
+    target.bad_link = "a link into " + real.parent_path().string() + ", which cannot be opened (" +
+                      Reason(errno) + ")";
+    return target;
+  }
+  return Target{std::move(dir), real.filename().string(), real, {}};
+}
+
+// Sets one entry of the application's file. Returns why the file was left as it was, or nothing
+// when the entry is on the disk.
+std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_view app,
+                                      std::string_view section, std::string_view key,
+                                      std::string_view value) {
   const fs::path folder = config_home / app;
-  if (!MakeFolder(folder)) return false;
-  FileDescriptor dir_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir_fd.valid()) return false;
+  if (!MakeFolder(folder)) {
+    return "the settings folder " + folder.string() + " cannot be used (" + Reason(errno) + ")";
+  }
+  FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_fd.valid()) {
+    return "the settings folder " + folder.string() + " cannot be opened (" + Reason(errno) + ")";
+  }
 
   const std::string base(app);
   const std::string file_name = base + std::string(kIniSuffix);
-  const std::string temp_prefix = base + std::string(kTempInfix);
-  FileDescriptor lock = LockFolder(dir_fd.get(), base + std::string(kLockSuffix));
-  if (!lock.valid()) return false;
-  RemoveStaleTemporaries(dir_fd.get(), temp_prefix);
+  FileDescriptor lock = LockFolder(folder_fd.get(), base + std::string(kLockSuffix));
+  if (!lock.valid()) {
+    return "the lock " + (folder / (base + std::string(kLockSuffix))).string() +
+           " cannot be had (" + Reason(errno) + ")";
+  }
 
-  LoadedFile loaded = Load(dir_fd.get(), file_name.c_str());
+  Target target = FindTarget(folder_fd.get(), folder, file_name);
+  if (!target.dir.valid()) return "the settings folder " + folder.string() + " cannot be opened";
+  const int dir_fd = target.dir.get();
+  const std::string temp_prefix = target.name + std::string(kTempInfix);
+  RemoveStaleTemporaries(dir_fd, temp_prefix);
+
+  LoadedFile loaded;
+  if (target.bad_link.empty()) {
+    loaded = Load(dir_fd, target.name.c_str());
+  } else {
+    loaded.state = FileState::kBad;  // the link itself is what gets set aside
+  }
   Set(loaded.document, section, key, value, EncodeValue(value));
   const std::string text = Serialize(loaded.document);
   // A file we would refuse to read back is never written.
-  if (text.size() > kMaxFileBytes) return false;
+  if (text.size() > kMaxFileBytes) {
+    return target.shown.string() + " would grow past " + std::to_string(kMaxFileBytes / 1024) +
+           " KiB";
+  }
 
-  const auto temp_name = WriteTemporary(dir_fd.get(), temp_prefix, text);
-  if (!temp_name) return false;
+  const auto temp_name = WriteTemporary(dir_fd, temp_prefix, text);
+  if (!temp_name) {
+    return "a new copy of " + target.shown.string() + " cannot be written (" + Reason(errno) + ")";
+  }
   if (loaded.state == FileState::kBad) {
     // The damaged file may still matter to the user: keep it beside the new one.
-    const std::string corrupt_name = base + std::string(kCorruptSuffix);
-    if (::renameat(dir_fd.get(), file_name.c_str(), dir_fd.get(), corrupt_name.c_str()) != 0 &&
-        errno != ENOENT) {
-      ::unlinkat(dir_fd.get(), temp_name->c_str(), 0);
-      return false;
+    int error = 0;
+    const std::optional<std::string> kept = SetAside(dir_fd, target.name, error);
+    if (!kept && error != ENOENT) {
+      ::unlinkat(dir_fd, temp_name->c_str(), 0);
+      return target.shown.string() + " is damaged and cannot be moved aside (" + Reason(error) +
+             ")";
+    }
+    if (kept) {
+      const std::string what =
+          target.bad_link.empty() ? "cannot be read as settings" : "is " + target.bad_link;
+      std::fprintf(stderr, "quorvel: %s %s; kept as %s, a new one written\n", target.shown.c_str(),
+                   what.c_str(), kept->c_str());
     }
   }
-  if (::renameat(dir_fd.get(), temp_name->c_str(), dir_fd.get(), file_name.c_str()) != 0) {
-    ::unlinkat(dir_fd.get(), temp_name->c_str(), 0);
-    return false;
+  if (::renameat(dir_fd, temp_name->c_str(), dir_fd, target.name.c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(dir_fd, temp_name->c_str(), 0);
+    return target.shown.string() + " cannot be replaced (" + Reason(error) + ")";
   }
   // The rename lasts only once the folder itself is on the disk.
-  return ::fsync(dir_fd.get()) == 0;
+  if (::fsync(dir_fd) != 0) {
+    return "the folder of " + target.shown.string() + " cannot be flushed (" + Reason(errno) + ")";
+  }
+  return std::nullopt;
 }
 
 std::optional<fs::path> PasswdHome() {
@@ -637,12 +777,25 @@ std::string IniSettingsStore::ReadSetting(std::string_view app, std::string_view
 
 void IniSettingsStore::WriteSetting(std::string_view app, std::string_view section,
                                     std::string_view key, std::string_view value) {
+  // A write that cannot happen leaves the old file as it was; the program goes on, and says so.
+  std::optional<std::string> failure;
   try {
-    if (FileFor(app).empty() || !IsValidName(section, true) || !IsValidName(key, false)) return;
-    WriteEntry(config_home_, app, section, key, value);
-  } catch (...) {
-    // A write that cannot happen leaves the old file as it was; the program goes on.
+    if (FileFor(app).empty()) {
+      failure = config_home_.empty() ? "there is no home folder to keep settings in"
+                                     : "the application name cannot name a settings file";
+    } else if (!IsValidName(section, true) || !IsValidName(key, false)) {
+      failure = "the section or key name cannot be stored";
+    } else {
+      failure = WriteEntry(config_home_, app, section, key, value);
+    }
+  } catch (const std::exception& error) {
+    failure = error.what();
   }
+  if (!failure) return;
+  write_failed_ = true;
+  std::fprintf(stderr, "quorvel: setting %.*s/%.*s not saved: %s\n",
+               static_cast<int>(section.size()), section.data(), static_cast<int>(key.size()),
+               key.data(), failure->c_str());
 }
 
 }  // namespace quorvel

@@ -23,12 +23,16 @@ class IniSettingsStore : public SettingsStore {
   void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
                     std::string_view value) override;
 
+  // Whether any write of this store left its entry unsaved; each such write says why on stderr.
+  bool WriteFailed() const { return write_failed_; }
+
   // The file that holds `app`'s entries; empty for a name that would lead out of the config
   // folder ("", ".", "..", a "/"), which then reads as "" and is never written.
   std::filesystem::path FileFor(std::string_view app) const;
 
  private:
   std::filesystem::path config_home_;
+  bool write_failed_ = false;
 };
 
 }  // namespace quorvel

@@ -45,5 +45,7 @@ int main(int argc, char** argv) {
                    [&quorvel] { quorvel.SystemClose(); });
 
   quorvel.Start();
-  return app.exec();
+  const int status = app.exec();
+  // A setting that could not be saved was named on stderr; the exit status says so too.
+  return status != 0 ? status : (store.WriteFailed() ? 1 : 0);
 }

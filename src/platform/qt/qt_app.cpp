@@ -44,6 +44,7 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
           .locale = locale_,
           .process = process,
           .factory = factory_,
+          .surface = *widget_,
       }) {
   widget_->Bind(&form_);
   MakeReadoutAccessible(*widget_);

@@ -355,7 +355,6 @@ void FrameWidget::mousePressEvent(QMouseEvent* event) {
 ReadoutLabel::ReadoutLabel(const LabelSpec& spec, const Twips& twips, QWidget* parent)
     : QLabel(parent), id_(spec.id), twips_(twips) {
   setObjectName(QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
-  setGeometry(ToPixels(spec.place, twips));
   setTextFormat(Qt::PlainText);
   setAlignment(ToQt(spec.align));
   setMargin(0);
@@ -396,18 +395,34 @@ QuorvelWidget::QuorvelWidget(Twips twips)
   setObjectName(QStringLiteral("frmQuorvel"));
   setWindowTitle(
       QString::fromUtf8(spec.caption.data(), static_cast<qsizetype>(spec.caption.size())));
-  const QSize client(twips.ToPixels(spec.client_width), twips.ToPixels(spec.client_height));
+  frame_->setObjectName(QStringLiteral("Frame1"));
+  frame_->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  for (const LabelSpec& label : kReadoutLabels) {
+    labels_[static_cast<std::size_t>(label.id)] = new ReadoutLabel(label, twips, frame_);
+  }
+  ApplyGeometry(ReadoutGeometryFor(kDesignedDayDigits));
+  setGeometry(
+      QRect(QPoint(twips.ToPixels(spec.client_left), twips.ToPixels(spec.client_top)), size()));
+}
+
+void QuorvelWidget::ApplyGeometry(const ReadoutGeometry& layout) {
+  const QSize client(twips_.ToPixels(layout.client_width),
+                     twips_.ToPixels(kQuorvelWindow.client_height));
+  // NOTE: under icewm Qt's idea of a framed window's place can be a title bar off, and a resize
+  // sends that place along; a shown window is kept where the X server says it stands.
+  QPoint origin = geometry().topLeft();
+  int x = 0;
+  int y = 0;
+  const bool shown = isVisible() && x11::ReadClientOrigin(winId(), x, y);
+  if (shown) origin = {x, y};
   // A fixed size gives the window manager equal minimum and maximum sizes: no resizing, no
   // maximise.
   setFixedSize(client);
-  setGeometry(
-      QRect(QPoint(twips.ToPixels(spec.client_left), twips.ToPixels(spec.client_top)), client));
-
-  frame_->setObjectName(QStringLiteral("Frame1"));
-  frame_->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  frame_->setGeometry(ToPixels(kFrame1, twips));
-  for (const LabelSpec& label : kReadoutLabels) {
-    labels_[static_cast<std::size_t>(label.id)] = new ReadoutLabel(label, twips, frame_);
+  if (shown) setGeometry(QRect(origin, client));
+  frame_->setGeometry(ToPixels(layout.frame, twips_));
+  for (std::size_t i = 0; i < kLabelCount; ++i) {
+    labels_[static_cast<std::size_t>(kReadoutLabels[i].id)]->setGeometry(
+        ToPixels(layout.labels[i], twips_));
   }
   FollowTheme();
 }

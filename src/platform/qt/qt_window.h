@@ -140,10 +140,11 @@ class ReadoutLabel : public QLabel {
 };
 
 // frmQuorvel's surface: the client area, Frame1 and the labels.
-class QuorvelWidget : public QWidget {
+class QuorvelWidget : public QWidget, public ReadoutSurface {
  public:
   explicit QuorvelWidget(Twips twips);
   void Bind(FrmQuorvel* form);
+  void ApplyGeometry(const ReadoutGeometry& layout) override;
 
   FrameWidget* frame() const { return frame_; }
   ReadoutLabel* label(LabelId id) const { return labels_[static_cast<std::size_t>(id)]; }

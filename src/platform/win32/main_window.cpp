@@ -29,9 +29,6 @@ class Win32PopupMenu : public PopupMenu {
 namespace {
 
 constexpr wchar_t kOwnerClass[] = L"QuorvelOwner";
-constexpr UINT_PTR kTrayRetryTimer = 2;
-constexpr UINT kTrayRetryMs = 2000;
-constexpr int kTrayRetries = 30;
 constexpr UINT kFirstCommandId = 100;
 constexpr UINT kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED
 
@@ -172,12 +169,9 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   popup_ = std::make_unique<Win32PopupMenu>(hwnd_);
   clipboard_.Attach(hwnd_);
   tray_.Attach(hwnd_, kTrayMessage, tray_picture_ != nullptr ? tray_picture_ : small_icon_);
+  // The taskbar may come up later than we do (a start at log-on); the icon goes on offering
+  // itself until it is taken.
   tray_.AddAtStart();
-  if (!tray_.Available()) {
-    // The taskbar may come up later than we do (a start at log-on); keep offering the icon.
-    tray_retries_left_ = kTrayRetries;
-    SetTimer(hwnd_, kTrayRetryTimer, kTrayRetryMs, nullptr);
-  }
 
   auto label = [this](LabelId id) -> Label& { return labels_[static_cast<std::size_t>(id)]; };
   form_ = std::make_unique<FrmQuorvel>(QuorvelParts{
@@ -195,6 +189,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
       .locale = locale_,
       .process = services_.process,
       .factory = factory_,
+      .surface = *this,
   });
   SetTimer(hwnd_, kTickTimer, kTickMs, nullptr);
 }
@@ -202,7 +197,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
 MainWindow::~MainWindow() {
   if (hwnd_ != nullptr) {
     KillTimer(hwnd_, kTickTimer);
-    KillTimer(hwnd_, kTrayRetryTimer);
+    KillTimer(hwnd_, Win32TrayIcon::kRetryTimer);
   }
   form_.reset();
   tray_.SetIconVisible(false);
@@ -253,28 +248,60 @@ void MainWindow::Layout(int dpi, const RECT* suggested) {
     font_dpi_ = dpi;
   }
 
+  const SIZE size = OuterSize(dpi);
   const int client_left = Px(kQuorvelWindow.client_left, dpi);
   const int client_top = Px(kQuorvelWindow.client_top, dpi);
-  const RECT client{client_left, client_top, client_left + Px(kQuorvelWindow.client_width, dpi),
-                    client_top + Px(kQuorvelWindow.client_height, dpi)};
-  const RECT outer = OuterRectForClient(client, kMainStyle, kMainExStyle, dpi);
+  const RECT outer = OuterRectForClient(RECT{client_left, client_top, client_left, client_top},
+                                        kMainStyle, kMainExStyle, dpi);
   const int left = suggested != nullptr ? suggested->left : outer.left;
   const int top = suggested != nullptr ? suggested->top : outer.top;
-  SetWindowPos(hwnd_, nullptr, left, top, outer.right - outer.left, outer.bottom - outer.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceControls(dpi);
+}
 
-  const Rect& f = kFrame1;
+SIZE MainWindow::OuterSize(int dpi) const {
+  const RECT client{0, 0, Px(geometry_.client_width, dpi), Px(kQuorvelWindow.client_height, dpi)};
+  const RECT outer = OuterRectForClient(client, kMainStyle, kMainExStyle, dpi);
+  return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void MainWindow::PlaceControls(int dpi) {
+  const Rect& f = geometry_.frame;
   SetWindowPos(frame_, nullptr, Px(f.left, dpi), Px(f.top, dpi),
                Px(f.left + f.width, dpi) - Px(f.left, dpi),
                Px(f.top + f.height, dpi) - Px(f.top, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
   for (std::size_t i = 0; i < kLabelCount; ++i) {
-    const Rect& p = kReadoutLabels[i].place;
+    const Rect& p = geometry_.labels[i];
     const int x0 = Px(f.left + p.left, dpi);
     const int y0 = Px(f.top + p.top, dpi);
     SetWindowPos(label_hwnds_[i], nullptr, x0, y0, Px(f.left + p.left + p.width, dpi) - x0,
                  Px(f.top + p.top + p.height, dpi) - y0, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  InvalidateRect(hwnd_, nullptr, TRUE);
+  // NOTE: the window clips its children, so invalidating it alone leaves a label that grew
+  // showing its old text beside the new; every child is repainted whole.
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void MainWindow::ApplyGeometry(const ReadoutGeometry& layout) {
+  geometry_ = layout;
+  const int dpi = font_dpi_;  // the dpi the window is laid out for now
+  const SIZE size = OuterSize(dpi);
+  if (IsIconic(hwnd_)) {
+    // A minimised window takes its new size in the place it is restored to.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (GetWindowPlacement(hwnd_, &placement)) {
+      placement.rcNormalPosition.right = placement.rcNormalPosition.left + size.cx;
+      placement.rcNormalPosition.bottom = placement.rcNormalPosition.top + size.cy;
+      placement.flags = 0;
+      placement.showCmd = IsWindowVisible(hwnd_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+      SetWindowPlacement(hwnd_, &placement);
+    }
+  } else {
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  PlaceControls(dpi);
 }
 
 void MainWindow::OpenMenu(bool with_default, UINT default_id) {
@@ -298,10 +325,8 @@ void MainWindow::OpenMenu(bool with_default, UINT default_id) {
 void MainWindow::OnTimer(UINT_PTR id) {
   if (id == kTickTimer) {
     form_->Timer1_Timer();
-  } else if (id == kTrayRetryTimer) {
-    if (tray_.TryAdd() || !tray_.Wanted() || --tray_retries_left_ <= 0) {
-      KillTimer(hwnd_, kTrayRetryTimer);
-    }
+  } else if (id == Win32TrayIcon::kRetryTimer) {
+    tray_.OnRetryTimer();
   }
 }
 
@@ -433,6 +458,18 @@ LRESULT CALLBACK MainWindow::FrameProc(HWND hwnd, UINT message, WPARAM wparam, L
     GetClientRect(hwnd, &area);
     FillRect(reinterpret_cast<HDC>(wparam), &area, GetSysColorBrush(COLOR_BTNFACE));
     return 1;
+  }
+  if (message == WM_PAINT || message == WM_PRINTCLIENT) {
+    // NOTE: a group box draws its top line half its font's height below its own top, which would
+    // put a line across the window; Frame1's border runs along its own edges, so with Frame1
+    // standing above the client area only its sides and bottom show.
+    PAINTSTRUCT paint{};
+    const HDC dc = message == WM_PAINT ? BeginPaint(hwnd, &paint) : reinterpret_cast<HDC>(wparam);
+    RECT area{};
+    GetClientRect(hwnd, &area);
+    DrawEdge(dc, &area, EDGE_ETCHED, BF_RECT);
+    if (message == WM_PAINT) EndPaint(hwnd, &paint);
+    return 0;
   }
   if (ButtonOf(message) != 0 || message == WM_LBUTTONUP || message == WM_RBUTTONUP ||
       message == WM_MBUTTONUP) {

@@ -22,7 +22,7 @@ struct MainWindowServices {
 
 class Win32PopupMenu;
 
-class MainWindow {
+class MainWindow : public ReadoutSurface {
  public:
   static constexpr UINT kTrayMessage = WM_APP + 1;
   static constexpr UINT kOpenMenuMessage = WM_APP + 2;
@@ -32,7 +32,7 @@ class MainWindow {
   MainWindow(HINSTANCE instance, const MainWindowServices& services);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
-  ~MainWindow();
+  ~MainWindow() override;
 
   // Form_Load, then the window shown unless it starts in the tray.
   void Start();
@@ -47,6 +47,9 @@ class MainWindow {
   HMENU menu() const { return menu_; }
   Win32TrayIcon& tray() { return tray_; }
 
+  // Resizes the client area and places Frame1 and the labels; the outer top-left corner stays.
+  void ApplyGeometry(const ReadoutGeometry& layout) override;
+
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
@@ -56,8 +59,13 @@ class MainWindow {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
   void CreateControls();
-  // Sizes and places the window, Frame1 and the labels, with fonts, for `dpi`.
+  // Sizes and places the window, Frame1 and the labels, with fonts, for `dpi`; at the designed
+  // place, or with the outer top-left corner at `suggested`'s.
   void Layout(int dpi, const RECT* suggested);
+  // Places Frame1 and the labels within the client area for `dpi`.
+  void PlaceControls(int dpi);
+  // The outer size in pixels of a window whose client area is the readout's.
+  SIZE OuterSize(int dpi) const;
   void OpenMenu(bool with_default, UINT default_id);
   void OnTimer(UINT_PTR id);
 
@@ -75,8 +83,8 @@ class MainWindow {
   HICON small_icon_ = nullptr;
   HICON tray_picture_ = nullptr;
   UINT taskbar_created_ = 0;
-  int tray_retries_left_ = 0;
   bool menu_open_ = false;
+  ReadoutGeometry geometry_ = ReadoutGeometryFor(kDesignedDayDigits);
 
   std::array<Win32Label, kLabelCount> labels_;
   Win32Window window_;

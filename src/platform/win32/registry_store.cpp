@@ -1,13 +1,27 @@
-// Reading and writing the settings as REG_SZ values. Anything that is not a plain, sanely sized
-// REG_SZ reads as "", so a hand-edited or damaged value never turns into garbage.
+// Reading and writing the settings as REG_SZ values. Anything that is not a plain, sanely sized,
+// properly terminated REG_SZ reads as "", so a hand-edited or damaged value never turns into
+// garbage.
 #include "platform/win32/registry_store.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "platform/win32/wide_text.h"
 
 namespace quorvel {
+
+std::optional<std::wstring_view> RegistrySettingsStore::WellFormedText(const wchar_t* data,
+                                                                       DWORD bytes) {
+  // Whole UTF-16 units, ending in the one NUL that terminates the text, and none before it: a
+  // value that is cut, unterminated or carries a second text is not one this program wrote.
+  if (bytes % sizeof(wchar_t) != 0 || bytes < sizeof(wchar_t)) return {};
+  const std::size_t units = bytes / sizeof(wchar_t);
+  if (units > kMaxValueChars + 1 || data[units - 1] != L'\0') return {};
+  const std::wstring_view text(data, units - 1);
+  if (text.find(L'\0') != std::wstring_view::npos) return {};
+  return text;
+}
 
 RegistrySettingsStore::RegistrySettingsStore(HKEY root, std::wstring base)
     : root_(root), base_(std::move(base)) {}
@@ -25,22 +39,22 @@ std::string RegistrySettingsStore::ReadSetting(std::string_view app, std::string
                                                std::string_view key) {
   const std::wstring path = KeyPath(app, section);
   const std::wstring name = Widen(key);
-  std::array<wchar_t, kMaxValueChars + 1> buffer{};
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(root_, path.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return {};
+  // One unit more than the longest value and its terminator, so a value that fills the buffer
+  // shows as too long instead of passing as cut.
+  std::array<wchar_t, kMaxValueChars + 2> buffer{};
+  DWORD type = REG_NONE;
   DWORD bytes = static_cast<DWORD>(sizeof(buffer));
-  // REG_EXPAND_SZ would otherwise be expanded and pass as REG_SZ; it is a value of another type.
-  const LSTATUS status = RegGetValueW(root_, path.c_str(), name.c_str(),
-                                      RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr, buffer.data(), &bytes);
-  // Absent, another type, or longer than the buffer (ERROR_MORE_DATA): all read as "".
-  if (status != ERROR_SUCCESS) return {};
-  // NOTE: RegGetValueW does not add a terminator when an unterminated value fills the buffer
-  // exactly (Wine), so the length comes from the byte count and the first NUL within it.
-  std::size_t length = bytes / sizeof(wchar_t);
-  if (length > kMaxValueChars) length = kMaxValueChars;
-  std::wstring_view text(buffer.data(), length);
-  if (const std::size_t nul = text.find(L'\0'); nul != std::wstring_view::npos) {
-    text = text.substr(0, nul);
-  }
-  return Narrow(text);
+  // NOTE: RegQueryValueExW hands back the stored bytes as they are; RegGetValueW would add a
+  // terminator of its own and hide a value that lacks one.
+  const LSTATUS status = RegQueryValueExW(handle, name.c_str(), nullptr, &type,
+                                          reinterpret_cast<BYTE*>(buffer.data()), &bytes);
+  RegCloseKey(handle);
+  // Absent, or longer than any value we write (ERROR_MORE_DATA): read as "".
+  if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+  const std::optional<std::wstring_view> text = WellFormedText(buffer.data(), bytes);
+  return text ? Narrow(*text) : std::string();
 }
 
 void RegistrySettingsStore::WriteSetting(std::string_view app, std::string_view section,

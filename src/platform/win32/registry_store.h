@@ -1,6 +1,7 @@
 // The Windows settings store: HKEY_CURRENT_USER\Software\<app>\<section>, one REG_SZ per key.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ class RegistrySettingsStore : public SettingsStore {
                           std::string_view key) override;
   void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
                     std::string_view value) override;
+
+  // The text of a REG_SZ's `bytes` of data, or nothing when the data is not exactly one
+  // terminated text of at most kMaxValueChars units.
+  static std::optional<std::wstring_view> WellFormedText(const wchar_t* data, DWORD bytes);
 
   // The key path, below the root, that holds `section` of `app`.
   std::wstring KeyPath(std::string_view app, std::string_view section) const;

@@ -58,15 +58,38 @@ NOTIFYICONDATAW Win32TrayIcon::Data(UINT flags) const {
 
 bool Win32TrayIcon::TryAdd() {
   if (!wanted_ || owner_ == nullptr) return added_;
-  NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
-  if (Shell_NotifyIconW(NIM_ADD, &data)) {
-    added_ = true;
-  } else {
-    // Already there (a taskbar that kept it): a modification succeeds only for an existing icon.
-    data.uFlags = NIF_TIP;
-    added_ = Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+  if (!added_) {
+    NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    if (notify_(NIM_ADD, &data)) {
+      added_ = true;
+    } else {
+      // Already there (a taskbar that kept it): a modification succeeds only for an existing
+      // icon, and brings its tip up to date.
+      data.uFlags = NIF_TIP;
+      added_ = notify_(NIM_MODIFY, &data) != FALSE;
+    }
   }
+  Retry(!added_);
   return added_;
+}
+
+void Win32TrayIcon::Retry(bool on) {
+  if (on == retrying_ || owner_ == nullptr) return;
+  retrying_ = on;
+  // NOTE: a timer, not a wait: the shell may be gone for long, and the window must go on.
+  if (on) {
+    SetTimer(owner_, kRetryTimer, retry_ms_, nullptr);
+  } else {
+    KillTimer(owner_, kRetryTimer);
+  }
+}
+
+void Win32TrayIcon::OnRetryTimer() {
+  if (!wanted_) {
+    Retry(false);
+    return;
+  }
+  TryAdd();
 }
 
 void Win32TrayIcon::AddAtStart() {
@@ -84,10 +107,11 @@ void Win32TrayIcon::OnTaskbarCreated() {
 void Win32TrayIcon::SetTipText(std::string_view text) {
   tip_.assign(text);
   TipToWide(tip_, tip_wide_, kMaxTipChars + 1);
+  // Not there yet: the next attempt to add it carries this tip.
   if (!added_) return;
   NOTIFYICONDATAW data = Data(NIF_TIP);
   // A taskbar that went away without a TaskbarCreated yet has lost the icon; offer it again.
-  if (!Shell_NotifyIconW(NIM_MODIFY, &data)) {
+  if (!notify_(NIM_MODIFY, &data)) {
     added_ = false;
     TryAdd();
   }
@@ -99,11 +123,12 @@ void Win32TrayIcon::SetIconVisible(bool visible) {
     TryAdd();
     return;
   }
+  Retry(false);
   if (!added_) return;
   NOTIFYICONDATAW data = Data(0);
   // NOTE: the icon must be deleted explicitly; one left to the taskbar stays as a ghost until the
   // pointer passes over it.
-  Shell_NotifyIconW(NIM_DELETE, &data);
+  notify_(NIM_DELETE, &data);
   added_ = false;
 }
 

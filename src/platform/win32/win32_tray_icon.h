@@ -12,13 +12,20 @@ namespace quorvel {
 
 class Win32TrayIcon : public TrayIcon {
  public:
+  // Shell_NotifyIconW, or a test's stand-in for it.
+  using ShellNotify = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
   // The tip holds at most this many UTF-16 units; a longer text is cut there.
   static constexpr std::size_t kMaxTipChars = 127;
   // At start, how often and how far apart the icon is offered while the taskbar is not up yet.
   static constexpr int kStartAttempts = 8;
   static constexpr DWORD kStartRetryMs = 250;
+  // While the icon is wanted and the shell has not taken it, it is offered again this often, on
+  // a timer of the owner window with this id, which the owner hands to OnRetryTimer.
+  static constexpr UINT_PTR kRetryTimer = 2;
+  static constexpr UINT kRetryMs = 1000;
 
-  Win32TrayIcon() = default;
+  explicit Win32TrayIcon(ShellNotify notify = &Shell_NotifyIconW, UINT retry_ms = kRetryMs)
+      : notify_(notify), retry_ms_(retry_ms) {}
   Win32TrayIcon(const Win32TrayIcon&) = delete;
   Win32TrayIcon& operator=(const Win32TrayIcon&) = delete;
   ~Win32TrayIcon() override;
@@ -27,10 +34,12 @@ class Win32TrayIcon : public TrayIcon {
   void Attach(HWND owner, UINT callback, HICON icon);
   // Adds the icon, retrying for a short, bounded while when the taskbar is not there yet.
   void AddAtStart();
-  // Adds the icon if it is wanted and not there; true when it is there afterwards.
+  // Adds the icon, with the current tip, if it is wanted and not there; true when it is there
+  // afterwards. While it is not, the retry timer runs.
   bool TryAdd();
   // The taskbar was (re)created: every icon it had is gone, so ours is added again.
   void OnTaskbarCreated();
+  void OnRetryTimer();
   bool Wanted() const { return wanted_; }
 
   std::string TipText() const override { return tip_; }
@@ -40,14 +49,18 @@ class Win32TrayIcon : public TrayIcon {
 
  private:
   NOTIFYICONDATAW Data(UINT flags) const;
+  void Retry(bool on);
 
   HWND owner_ = nullptr;
   UINT callback_ = 0;
   HICON icon_ = nullptr;
   std::string tip_{kInitialTipText};
   wchar_t tip_wide_[kMaxTipChars + 1] = {};
+  ShellNotify notify_;
+  UINT retry_ms_;
   bool wanted_ = true;
   bool added_ = false;
+  bool retrying_ = false;
 };
 
 }  // namespace quorvel
