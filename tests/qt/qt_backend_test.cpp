@@ -251,14 +251,17 @@ Ink NumberInk(const QImage& image, const QRect& area) {
   return ink;
 }
 
-// How `text` looks drawn whole in the number label's font and colour, with room to spare.
-Ink FreeInk(const QLabel& label, const QString& text) {
-  QImage image(label.width() * 4 + 200, label.height(), QImage::Format_RGB32);
+// How `text` looks drawn whole in the number label's font and colour, with room to spare, at the
+// same device-pixel ratio as the window.
+Ink FreeInk(const QLabel& label, const QString& text, qreal ratio) {
+  QImage image(QSize(label.width() * 4 + 200, label.height()) * ratio, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
   image.fill(Qt::white);
   QPainter painter(&image);
   painter.setFont(label.font());
   painter.setPen(label.palette().color(QPalette::WindowText));
-  painter.drawText(image.rect().adjusted(100, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
+  painter.drawText(QRect(100, 0, label.width() * 4 + 100, label.height()),
+                   Qt::AlignLeft | Qt::AlignTop, text);
   painter.end();
   return NumberInk(image, image.rect());
 }
@@ -276,6 +279,8 @@ TEST(QtReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
   const Twips twips = Twips::OfPrimaryScreen();
   const int designed_width = widget.width();
   ASSERT_TRUE(WaitFor([&] { return widget.frameGeometry() != widget.geometry(); }));
+  // Near the screen's left edge, so even the widest window fits and no window manager moves it.
+  app.window().Move(300, 1500);
   QTest::qWait(200);
   const float top = app.window().Top();
   const float left = app.window().Left();
@@ -314,15 +319,17 @@ TEST(QtReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
 
     // As a picture: the day number's ink is as wide as the number drawn with room to spare,
     // and it stops short of the label's left edge and of the word after it.
+    // Both in device pixels, so this holds on a scaled screen too.
     const QImage picture = widget.grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
     const QLabel* days = widget.label(LabelId::kOutputd);
-    const QRect area(days->mapTo(&widget, QPoint(0, 0)), days->size());
+    const QRect area(days->mapTo(&widget, QPoint(0, 0)) * ratio, days->size() * ratio);
     const Ink shown = NumberInk(picture, area);
-    const Ink whole = FreeInk(*days, days->text());
+    const Ink whole = FreeInk(*days, days->text(), ratio);
     EXPECT_NEAR(shown.width(), whole.width(), 1);  // drawn at another fraction of a pixel
     EXPECT_GT(shown.left, area.left());
     const QLabel* word = widget.label(LabelId::kDays1);
-    EXPECT_LT(area.right(), word->mapTo(&widget, QPoint(0, 0)).x());
+    EXPECT_LT(area.right(), word->mapTo(&widget, QPoint(0, 0)).x() * ratio);
   }
 
   // Hidden in the tray when the count passes 1,000 days: it stays hidden, and comes back wider

@@ -44,7 +44,7 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
           .locale = locale_,
           .process = process,
           .factory = factory_,
-          .surface = *widget_,
+          .surface = *this,
       }) {
   widget_->Bind(&form_);
   MakeReadoutAccessible(*widget_);
@@ -63,6 +63,10 @@ void QtQuorvel::Start() {
   // Docking the icon in the notification area takes several round trips to the X server; with
   // the window's map asked for first, the window manager maps the window meanwhile.
   tray_.Show();
+}
+
+void QtQuorvel::ApplyGeometry(const ReadoutGeometry& geometry) {
+  window_.KeepingCorner([this, &geometry] { widget_->ApplyGeometry(geometry); });
 }
 
 void QtQuorvel::SystemClose() {

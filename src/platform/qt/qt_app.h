@@ -14,7 +14,7 @@
 
 namespace quorvel::qt {
 
-class QtQuorvel {
+class QtQuorvel : private ReadoutSurface {
  public:
   // The settings store, the process end and the clock come from the caller, so a test can watch
   // or drive them.
@@ -36,6 +36,9 @@ class QtQuorvel {
   QTimer& timer() { return timer_; }
 
  private:
+  // The day number grows: the window widens to the right, its corner where it stood.
+  void ApplyGeometry(const ReadoutGeometry& geometry) override;
+
   Twips twips_;
   std::unique_ptr<QuorvelWidget> widget_;
   QtWindow window_;

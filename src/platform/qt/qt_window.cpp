@@ -270,6 +270,16 @@ void QtWindow::PlaceClient(QPoint client) {
   }
 }
 
+void QtWindow::KeepingCorner(const std::function<void()>& resize) {
+  if (!widget_) return resize();
+  const bool shown = widget_->isVisible();
+  const QPoint origin = ClientOrigin();
+  resize();
+  // NOTE: under icewm Qt's idea of a framed window's place can be a title bar off, and a resize
+  // sends that place along; a shown window is put back where the X server said it stood.
+  if (shown) PlaceClient(origin);
+}
+
 void QtWindow::SetTop(float twips) {
   if (!widget_) return;
   PlaceClient({ClientOrigin().x(), twips_.ToDevicePixels(twips) + Extents(*widget_).top});
@@ -408,17 +418,9 @@ QuorvelWidget::QuorvelWidget(Twips twips)
 void QuorvelWidget::ApplyGeometry(const ReadoutGeometry& layout) {
   const QSize client(twips_.ToPixels(layout.client_width),
                      twips_.ToPixels(kQuorvelWindow.client_height));
-  // NOTE: under icewm Qt's idea of a framed window's place can be a title bar off, and a resize
-  // sends that place along; a shown window is kept where the X server says it stands.
-  QPoint origin = geometry().topLeft();
-  int x = 0;
-  int y = 0;
-  const bool shown = isVisible() && x11::ReadClientOrigin(winId(), x, y);
-  if (shown) origin = {x, y};
   // A fixed size gives the window manager equal minimum and maximum sizes: no resizing, no
   // maximise.
   setFixedSize(client);
-  if (shown) setGeometry(QRect(origin, client));
   frame_->setGeometry(ToPixels(layout.frame, twips_));
   for (std::size_t i = 0; i < kLabelCount; ++i) {
     labels_[static_cast<std::size_t>(kReadoutLabels[i].id)]->setGeometry(

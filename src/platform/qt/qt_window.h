@@ -8,8 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
-#include <optional>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mainwindow/frm_quorvel.h"
@@ -67,6 +68,8 @@ class QtWindow : public Window {
   void Show() override;
   void Activate() override;
   void Close() override;
+  // Runs `resize` and puts a shown window's client area back where it stood.
+  void KeepingCorner(const std::function<void()>& resize);
 
   QWidget* widget() const { return widget_; }
   // True while hidden by Close(); the widget is deleted soon after.
@@ -140,11 +143,12 @@ class ReadoutLabel : public QLabel {
 };
 
 // frmQuorvel's surface: the client area, Frame1 and the labels.
-class QuorvelWidget : public QWidget, public ReadoutSurface {
+class QuorvelWidget : public QWidget {
  public:
   explicit QuorvelWidget(Twips twips);
   void Bind(FrmQuorvel* form);
-  void ApplyGeometry(const ReadoutGeometry& layout) override;
+  // Sizes the client area, Frame1 and the labels; where the window stands is QtWindow's.
+  void ApplyGeometry(const ReadoutGeometry& layout);
 
   FrameWidget* frame() const { return frame_; }
   ReadoutLabel* label(LabelId id) const { return labels_[static_cast<std::size_t>(id)]; }
