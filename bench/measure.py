@@ -279,6 +279,17 @@ class Subject:
         self.threads = {}  # per-thread wake-ups of the last idle window
 
 
+def end_process(process):
+    """SIGTERM, then SIGKILL after 20 s, to one process this script started."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Started:
     """A process this script started, ended by its id and nothing else."""
 
@@ -301,13 +312,7 @@ class Started:
         self.pid = self.process.pid
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.log.close()
 
 
@@ -385,9 +390,7 @@ class SessionBus:
                                            "org.freedesktop.DBus.NameHasOwner", f"string:{name}")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(timeout=20)
+        end_process(self.process)
         self.log.close()
 
 
@@ -444,13 +447,7 @@ class StatusNotifierHost:
                 "bus": wine_counters([self.bus.process.pid])}
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.log.close()
         self.bus.stop()
 
