@@ -217,20 +217,85 @@ def idle_deltas(before, after):
 # ---------------------------------------------------------------------------------------------
 # Subjects and their processes.
 
+# Every process this script starts, and whatever those start in turn (bus services), carries
+# this mark in its environment, so that nothing is left behind at the end.
+MARK = f"QUORVEL_BENCH_MARK={os.getpid()}-{time.monotonic_ns()}"
+
+
+def base_environment(work):
+    """The environment of every start: no session bus to find (no address, an empty runtime
+    folder of our own), unless a subject is given one."""
+    env = dict(os.environ)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env["XDG_RUNTIME_DIR"] = runtime
+    name, value = MARK.split("=", 1)
+    env[name] = value
+    return env
+
+
+def marked_processes():
+    """Processes carrying this run's mark, this script and its ancestors left out."""
+    ours, pid = set(), os.getpid()
+    while pid > 1:
+        ours.add(pid)
+        try:
+            with open(f"/proc/{pid}/status") as status:
+                pid = int(next(l for l in status if l.startswith("PPid:")).split()[1])
+        except (OSError, StopIteration):
+            break
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in ours:
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if MARK.encode() in environ.read().split(b"\0"):
+                    with open(f"/proc/{entry}/stat") as stat:
+                        if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
+                            found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def end_marked_processes():
+    for pid in marked_processes():
+        log(f"ending {pid}, left behind by a start")
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
 
 class Subject:
-    def __init__(self, name, argv, title, private_config=False, seed=None):
+    def __init__(self, name, argv, title, private_config=False, seed=None, env=None):
         self.name, self.argv, self.title, self.private_config = name, argv, title, private_config
         self.seed = seed  # {relative path: text} written into the private config before a start
+        self.env = env or {}  # on top of the environment every start gets (no session bus)
         self.runs = []  # one dict of figures per run
+        self.startup = {}  # condition: [ms from start to the first mapped window]
         self.threads = {}  # per-thread wake-ups of the last idle window
+
+
+def end_process(process):
+    """SIGTERM, then SIGKILL after 20 s, to one process this script started."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 class Started:
     """A process this script started, ended by its id and nothing else."""
 
     def __init__(self, subject, argv, work):
-        env = dict(os.environ)
+        env = base_environment(work)
+        env.update(subject.env)
         self.config = None
         if subject.private_config:
             self.config = tempfile.mkdtemp(prefix="config.", dir=work)
@@ -247,13 +312,7 @@ class Started:
         self.pid = self.process.pid
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.log.close()
 
 
@@ -280,18 +339,161 @@ def stop_all(started):
 
 
 # ---------------------------------------------------------------------------------------------
+# Session buses as desktops run them: a private bus with nothing on it, and a bus with a
+# StatusNotifierItem host (xfce4-panel with its notification-area plugin).
+
+PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+
+def dbus_call(address, *args):
+    result = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply", *args],
+                            capture_output=True, text=True, timeout=10)
+    return result.stdout if result.returncode == 0 else ""
+
+
+class SessionBus:
+    """A private dbus-daemon with the session configuration, ended by its id."""
+
+    def __init__(self, work, name, config_home):
+        env = base_environment(work)
+        env["XDG_CONFIG_HOME"] = config_home  # what services it activates (xfconfd) read
+        self.log = open(os.path.join(work, f"{name}.log"), "w")
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+            stdout=subprocess.PIPE, stderr=self.log, stdin=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            raise SystemExit(f"measure: dbus-daemon for {name} did not start "
+                             f"(log in {self.log.name})")
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def has_owner(self, name):
+        return "boolean true" in dbus_call(self.address, "--dest=org.freedesktop.DBus",
+                                           "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus.NameHasOwner", f"string:{name}")
+
+    def stop(self):
+        end_process(self.process)
+        self.log.close()
+
+
+class StatusNotifierHost:
+    """xfce4-panel with only its notification-area plugin, on a session bus of its own; the
+    plugin is the StatusNotifierWatcher and the host that shows the items."""
+
+    WATCHER = "org.kde.StatusNotifierWatcher"
+
+    def __init__(self, work):
+        config = os.path.join(work, "panel-config")
+        channel = os.path.join(config, "xfce4/xfconf/xfce-perchannel-xml")
+        os.makedirs(channel, exist_ok=True)
+        with open(os.path.join(channel, "xfce4-panel.xml"), "w") as xml:
+            xml.write(PANEL_CONFIG)
+        self.bus = SessionBus(work, "sni-bus", config)
+        env = base_environment(work)
+        env.update(self.bus.env)
+        env["XDG_CONFIG_HOME"] = config
+        self.log = open(os.path.join(work, "xfce4-panel.log"), "w")
+        self.process = subprocess.Popen(["xfce4-panel", "--disable-wm-check"], env=env,
+                                        stdout=self.log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while not self.bus.has_owner(self.WATCHER):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise SystemExit(f"measure: xfce4-panel gave no {self.WATCHER} within 30 s "
+                                 f"(log in {self.log.name})")
+            time.sleep(0.1)
+
+    def items(self):
+        reply = dbus_call(self.bus.address, f"--dest={self.WATCHER}", "/StatusNotifierWatcher",
+                          "org.freedesktop.DBus.Properties.Get", f"string:{self.WATCHER}",
+                          "string:RegisteredStatusNotifierItems")
+        return re.findall(r'string "([^"]+)"', reply)
+
+    def host_pids(self):
+        """The panel and its plugin processes (the notification area runs in a wrapper)."""
+        pids = [self.process.pid]
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    if entry.isdigit() and int(stat.read().rsplit(")", 1)[1].split()[1]) == \
+                            self.process.pid:
+                        pids.append(int(entry))
+            except (OSError, ValueError, IndexError):
+                continue
+        return pids
+
+    def counters(self):
+        """{role: {pid: thread counters}} of the host and of its bus daemon."""
+        return {"host": wine_counters(self.host_pids()),
+                "bus": wine_counters([self.bus.process.pid])}
+
+    def stop(self):
+        end_process(self.process)
+        self.log.close()
+        self.bus.stop()
+
+
+def cpu_ms_min(before, after, elapsed):
+    """CPU ms per minute of every thread of the processes in both samples."""
+    total = 0
+    for pid in after:
+        if pid in before:
+            total += sum(d[2] for d in idle_deltas(before[pid], after[pid]).values())
+    return total / 1e6 * 60 / elapsed
+
+
+# ---------------------------------------------------------------------------------------------
 # Phases of one run.
 
 
-def measure_native(subjects, work, watch, settle, window):
+def measure_native(subjects, work, watch, settle, window, host=None, host_figures=None):
+    if host is not None:
+        # What the tray host and its bus cost with no item of ours on them.
+        before = host.counters()
+        t0 = time.monotonic()
+        time.sleep(window / 2)
+        after, elapsed = host.counters(), time.monotonic() - t0
+        for role in before:
+            host_figures.setdefault(f"{role}_alone", []).append(
+                cpu_ms_min(before[role], after[role], elapsed))
     started = start_all(subjects, work, watch)
     try:
+        deadline = time.monotonic() + 10
+        while host is not None and not host.items():
+            if time.monotonic() > deadline:
+                raise SystemExit("measure: no StatusNotifierItem registered with the tray host")
+            time.sleep(0.1)
         time.sleep(settle)
         before = {p.pid: thread_counters(p.pid) for p in started}
+        host_before = host.counters() if host is not None else None
         t0 = time.monotonic()
         time.sleep(window)
         after = {p.pid: thread_counters(p.pid) for p in started}
         elapsed = time.monotonic() - t0
+        if host is not None:
+            host_after = host.counters()
+            for role in host_before:
+                host_figures.setdefault(f"{role}_with_item", []).append(
+                    cpu_ms_min(host_before[role], host_after[role], elapsed))
         for subject, process in zip(subjects, started):
             deltas = idle_deltas(before[process.pid], after[process.pid])
             rss, pss, private, dirty = memory(process.pid)
@@ -309,6 +511,19 @@ def measure_native(subjects, work, watch, settle, window):
                 subject.threads[name] = subject.threads.get(name, 0) + switches / elapsed
     finally:
         stop_all(started)
+
+
+def measure_startup(subjects, work, watch, conditions, starts):
+    """Start to the first mapped window of each subject started alone, under each condition
+    ({name: environment}) in turn, so that the machine's drift falls on every one alike."""
+    for _ in range(starts):
+        for condition, env in conditions.items():
+            for subject in subjects:
+                probe = Subject(subject.name, subject.argv, subject.title,
+                                subject.private_config, subject.seed, env=env)
+                process = start_all([probe], work, watch)[0]
+                subject.startup.setdefault(condition, []).append(process.map_seconds * 1000)
+                process.stop()
 
 
 def callgrind_summary(path):
@@ -403,13 +618,38 @@ def measure_wine(name, exe, title, work, watch, settle, window):
         after = wine_counters(wine_processes())
         prefix_switches = sum(d[1] for pid in after if pid in everyone
                               for d in idle_deltas(everyone[pid], after[pid]).values())
+        own_opens, prefix_opens = xdefaults_opens(process.pid, wine_processes(), work)
         return {
             "wakeups": sum(d[1] for d in own_deltas.values()) / elapsed,
             "cpu_ms_min": sum(d[2] for d in own_deltas.values()) / 1e6 * 60 / elapsed,
             "prefix_wakeups": prefix_switches / elapsed,
+            "xdefaults": own_opens,
+            "prefix_xdefaults": prefix_opens,
         }
     finally:
         process.stop()
+
+
+def xdefaults_opens(own, prefix, work, seconds=10):
+    """Opens of ~/.Xdefaults* per second, by the exe's process and by the whole prefix, from
+    strace attached after the idle window (it would add wake-ups of its own inside it)."""
+    if shutil.which("strace") is None:
+        raise SystemExit("measure: strace is not installed; run through tools/bench")
+    trace = os.path.join(work, f"xdefaults.{own}.strace")
+    argv = ["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace]
+    for pid in sorted(set(prefix) | {own}):
+        argv += ["-p", str(pid)]
+    tracer = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(seconds)
+    tracer.send_signal(signal.SIGINT)
+    tracer.wait(timeout=20)
+    own_count = prefix_count = 0
+    with open(trace, errors="replace") as lines:
+        for line in lines:
+            if ".Xdefaults" in line:
+                prefix_count += 1
+                own_count += line.split()[0] == str(own)
+    return own_count / seconds, prefix_count / seconds
 
 
 def stripped_size(exe, work):
@@ -466,13 +706,60 @@ def print_table(subjects, peer_name, runs):
               f"PSS {pss / MIB:.2f} MiB, Private_Dirty {dirty / MIB:.2f} MiB{extra}")
 
 
+STARTUP_CONDITIONS = [("none", "no session bus"),
+                      ("bus", "session bus, no tray watcher"),
+                      ("sni", "session bus with a StatusNotifierItem host")]
+
+
+def print_startup(subjects, peer_name, starts):
+    peer = next((s for s in subjects if s.name == peer_name), None)
+    print(f"\nStart to the first mapped window (ms), each subject started alone; medians of "
+          f"{starts} starts; in brackets the ratio to {peer_name}.\n")
+    print("| subject | " + " | ".join(title for _, title in STARTUP_CONDITIONS) + " |")
+    print("|---" * (len(STARTUP_CONDITIONS) + 1) + "|")
+    for subject in subjects:
+        cells = []
+        for key, _ in STARTUP_CONDITIONS:
+            values = subject.startup.get(key, [])
+            if not values:
+                cells.append("-")
+                continue
+            value = statistics.median(values)
+            spread = f" [{min(values):.1f}-{max(values):.1f}]"
+            text = f"{value:.1f}{spread}"
+            if peer is not None and subject is not peer and peer.startup.get(key):
+                text += f" ({ratio(value, statistics.median(peer.startup[key]))})"
+            cells.append(text)
+        print(f"| {subject.name} | " + " | ".join(cells) + " |")
+
+
+def print_host(figures, runs):
+    if not figures:
+        return
+    med = {key: statistics.median(values) for key, values in figures.items()}
+    print(f"\nThe StatusNotifierItem host (xfce4-panel and its notification-area plugin) and "
+          f"its bus daemon, CPU ms per minute; medians of {runs} runs:\n")
+    print("| process | without our item | with Quorvel's item, tip changing each second | "
+          "caused by the item |")
+    print("|---|---|---|---|")
+    for role, name in (("host", "xfce4-panel + plugin"), ("bus", "dbus-daemon")):
+        alone, with_item = med.get(f"{role}_alone"), med.get(f"{role}_with_item")
+        if alone is not None and with_item is not None:
+            print(f"| {name} | {alone:.1f} | {with_item:.1f} | {with_item - alone:.1f} |")
+
+
 def top_functions(path, count):
     result = subprocess.run(["callgrind_annotate", "--inclusive=no", "--threshold=100", path],
                             capture_output=True, text=True)
     # The frames still on the stack when the counters were dumped (main, the event loop) come out
     # with nearly the whole cost; they say nothing about where it goes and are left out.
+    # With a second thread (Qt's D-Bus thread) those frames share the total between threads,
+    # so they are also known by name.
+    on_stack = re.compile(r":main |exec\(|__libc_start|\(below main\)|clone\.S|start_thread|"
+                          r"ld-linux|QThread::exec|0x[0-9a-f]+ \[")
     lines = [l for l in result.stdout.splitlines()
-             if re.match(r"^\s*[\d,]+ \(\s*\d", l) and float(l.split("(")[1].split("%")[0]) < 90]
+             if re.match(r"^\s*[\d,]+ \(\s*\d", l) and float(l.split("(")[1].split("%")[0]) < 90
+             and not on_stack.search(l)]
     return lines[:count]
 
 
@@ -491,6 +778,12 @@ def main():
     parser.add_argument("--idle", type=float, default=30, help="seconds of the idle window")
     parser.add_argument("--callgrind", type=float, default=30,
                         help="seconds between zeroing and dumping callgrind's counters")
+    parser.add_argument("--callgrind-settle", type=float, default=70,
+                        help="seconds from the windows' map to zeroing callgrind's counters: a "
+                        "minute and more, so every seconds text has been shown once and the "
+                        "figure is that of the ticks of a long run")
+    parser.add_argument("--starts", type=int, default=5,
+                        help="starts of each subject under each start-up condition, per run")
     parser.add_argument("--top", type=int, default=25, help="callgrind functions to list")
     parser.add_argument("--wine-exe", default=os.path.join(ROOT, "build/win32/Quorvel.exe"))
     parser.add_argument("--wine-bare", help="the bare Win32 timer window (.exe)")
@@ -524,17 +817,41 @@ def main():
     subjects.append(Subject("xlib-floor", [os.path.join(args.peers, "quorvel_xlib_floor")],
                             "xlib-floor"))
 
+    for tool in ("dbus-daemon", "dbus-send", "xfce4-panel"):
+        if shutil.which(tool) is None:
+            raise SystemExit(f"measure: {tool} is not installed; run through tools/bench")
     watch = XEventWatch()
-    # One unmeasured start of each, so the first run does not pay for a cold page cache alone.
-    stop_all(start_all(subjects, work, watch))
-    for run in range(1, args.runs + 1):
-        log(f"run {run} of {args.runs}: native")
-        measure_native(subjects, work, watch, args.settle, args.idle)
-        log(f"run {run} of {args.runs}: callgrind")
-        measure_callgrind(subjects, work, watch, args.settle * 2, args.callgrind, run)
+    bus = host = None
+    host_figures = {}
+    try:
+        # (a) a session bus with no tray watcher on it; (b) one with a StatusNotifierItem host.
+        bus = SessionBus(work, "plain-bus", os.path.join(work, "bus-config"))
+        host = StatusNotifierHost(work)
+        conditions = {"none": {}, "bus": bus.env, "sni": host.bus.env}
+        quorvels = [s for s in subjects if s.private_config and s.name != "plain-qt"]
+        sni = Subject("quorvel-sni-tray", [args.quorvel], "Quorvel", private_config=True,
+                      seed=seed, env=host.bus.env)
+        measured = subjects + ([sni] if quorvels and quorvels[0].name == "quorvel" else [])
 
-    print_table(subjects, "conky", args.runs)
-    for subject in subjects:
+        # One unmeasured start of each, so the first run does not pay for a cold page cache.
+        stop_all(start_all(subjects, work, watch))
+        for run in range(1, args.runs + 1):
+            log(f"run {run} of {args.runs}: start-up under three conditions")
+            measure_startup(subjects, work, watch, conditions, args.starts)
+            log(f"run {run} of {args.runs}: native")
+            measure_native(measured, work, watch, args.settle, args.idle, host, host_figures)
+            log(f"run {run} of {args.runs}: callgrind")
+            measure_callgrind(measured, work, watch, args.callgrind_settle, args.callgrind, run)
+    finally:
+        for owner in (host, bus):
+            if owner is not None:
+                owner.stop()
+        end_marked_processes()
+
+    print_table(measured, "conky", args.runs)
+    print_startup(subjects, "conky", args.runs * args.starts)
+    print_host(host_figures, args.runs)
+    for subject in measured:
         dumps = [run["dump"] for run in subject.runs if "dump" in run]
         if dumps and subject.name not in ("conky", "xlib-floor"):
             print(f"\nTop functions of {subject.name} by own instructions over "
@@ -557,12 +874,14 @@ def main():
             rows.append((name, exe, runs))
         print(f"\nUnder Wine (medians of {args.runs} runs):\n")
         print("| program | stripped size (bytes) | wake-ups per second, its process | "
-              "CPU ms per minute | wake-ups per second, whole Wine prefix |")
-        print("|---|---|---|---|---|")
+              "CPU ms per minute | wake-ups per second, whole Wine prefix | "
+              "opens of ~/.Xdefaults* per second, its process / whole prefix |")
+        print("|---|---|---|---|---|---|")
         for name, exe, runs in rows:
             med = {k: statistics.median(r[k] for r in runs) for k in runs[0]}
             print(f"| {name} | {stripped_size(exe, work):,} | {med['wakeups']:.2f} | "
-                  f"{med['cpu_ms_min']:.1f} | {med['prefix_wakeups']:.2f} |")
+                  f"{med['cpu_ms_min']:.1f} | {med['prefix_wakeups']:.2f} | "
+                  f"{med['xdefaults']:.1f} / {med['prefix_xdefaults']:.1f} |")
 
     if args.keep:
         log(f"dumps and logs kept in {work}")

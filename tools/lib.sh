@@ -32,7 +32,8 @@ quorvel_install_packages() {
 quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev fonts-liberation)
 # What the tests and benchmarks need beyond that.
 quorvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth icewm xdotool xclip
-  x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps)
+  x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps strace
+  dbus-x11)
 # The icons above 32 px are rendered from their drawing.
 quorvel_linux_packages+=(librsvg2-bin)
 # Making and checking what is shipped: the .deb, the Windows installer, the accessible window.

@@ -8,8 +8,33 @@ export XDG_CONFIG_HOME
 XDG_CONFIG_HOME=$(mktemp -d)
 ini=$XDG_CONFIG_HOME/Quorvel/Quorvel.ini
 pid=
+# Every process started by this run carries this mark in its environment, so whatever a start
+# leaves behind can be found and ended.
+export QUORVEL_E2E_MARK
+QUORVEL_E2E_MARK=e2e-$$-$RANDOM
+# The marked processes, this script and its own helpers left out.
+marked() {
+  python3 - <<'PY'
+import os
+mark = ("QUORVEL_E2E_MARK=" + os.environ["QUORVEL_E2E_MARK"]).encode()
+ours, pid = set(), os.getpid()
+while pid > 1:  # this helper and the shells above it
+    ours.add(pid)
+    with open(f"/proc/{pid}/status") as status:
+        pid = int(next(l for l in status if l.startswith("PPid:")).split()[1])
+for entry in os.listdir("/proc"):
+    try:
+        if entry.isdigit() and int(entry) not in ours and \
+                mark in open(f"/proc/{entry}/environ", "rb").read().split(b"\0"):
+            print(entry)
+    except OSError:
+        pass
+PY
+}
 cleanup() {
   if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+  local left
+  for left in $(marked); do kill "$left" 2>/dev/null || true; done
   rm -rf "$XDG_CONFIG_HOME"
 }
 trap cleanup EXIT
@@ -160,6 +185,39 @@ sys.stdout.write(t)' >"$ini"
     grep -q '^quorvel: setting WindowPos/Mini not saved: .*would grow past 64 KiB$' "$errors" ||
       fail "stderr: $(cat "$errors")"
     [ "$(sha256sum <"$ini")" = "$before" ] || fail "the file changed"
+    ;;
+  no_bus)
+    # No session bus runs and dbus-launch is installed: the start must not launch a bus of its
+    # own (libdbus's autolaunch forks, runs dbus-launch and leaves a bus daemon running).
+    command -v dbus-launch >/dev/null || fail "dbus-launch is not installed; this case needs it"
+    export HOME XDG_RUNTIME_DIR
+    HOME=$XDG_CONFIG_HOME/home
+    XDG_RUNTIME_DIR=$XDG_CONFIG_HOME/runtime
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    unset DBUS_SESSION_BUS_ADDRESS
+    # Every program the start runs shows in the trace, however briefly it lives (a bus another
+    # start left on this display makes dbus-launch end at once).
+    trace=$XDG_CONFIG_HOME/execs
+    strace -f -qq -e trace=execve -e signal=none -o "$trace" "$quorvel" >/dev/null 2>&1 &
+    tracer=$!
+    wait_for bash -c "pgrep -P $tracer >/dev/null" || fail "quorvel did not start under strace"
+    pid=$(pgrep -P "$tracer")
+    wait_for main_shown || fail "the window did not appear"
+    wait_for tray_icon_shown || fail "no tray icon"
+    sleep 1
+    runs=$(grep -c 'execve(' "$trace" || true)
+    [ "$runs" -eq 1 ] || fail "the start ran other programs: $(grep 'execve(' "$trace" | tail -n +2)"
+    others=
+    for other in $(marked); do
+      [ "$other" = "$pid" ] || [ "$other" = "$tracer" ] && continue
+      others+=" $other"
+      echo "started beside quorvel: $(tr '\0' ' ' <"/proc/$other/cmdline" 2>/dev/null)" >&2
+    done
+    [ -z "$others" ] || fail "the start left other processes running"
+    [ ! -e "$HOME/.dbus" ] || fail "a session bus was launched ($HOME/.dbus exists)"
+    kill -TERM "$pid"
+    expect_shutdown_writes
     ;;
   *) fail "unknown case $case_name" ;;
 esac

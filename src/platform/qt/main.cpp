@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   if (const auto status = quorvel::qt::AnswerCommandLine(argc, argv, stdout, stderr))
     return *status;
   quorvel::qt::PreferX11();
-  quorvel::qt::SkipHopelessSessionBus();
+  quorvel::qt::NeverAutolaunchSessionBus();
   // NOTE: through MIT-SHM each repaint's flush brings an event back from the X server, which
   // wakes Qt's X reader thread and then the main thread: two extra wake-ups at every tick.
   // The one label a tick changes is smaller than the shared-memory round trip is worth.

@@ -110,34 +110,17 @@ bool IsSocket(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// Whether libdbus could run dbus-launch: it tries its own folder first, then the PATH.
-bool DbusLaunchFound() {
-  if (access("/usr/bin/dbus-launch", X_OK) == 0) return true;
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "/bin:/usr/bin";
-  std::string candidate;
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    candidate.assign(folder.empty() ? std::string_view(".") : folder);
-    candidate.append("/dbus-launch");
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-void SkipHopelessSessionBus() {
+void NeverAutolaunchSessionBus() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime && IsSocket(std::string(runtime).append("/bus"))) return;
-  if (DbusLaunchFound()) return;
   // NOTE: with no address, libdbus "autolaunches": it forks this whole process to run
-  // dbus-launch, and Qt waits for that while the first widget is built (the accessibility bridge
-  // and the tray both look for the session bus). With no dbus-launch that can only fail; an
-  // address of a kind libdbus does not know fails the same way, without the fork.
+  // dbus-launch, which starts a bus daemon that outlives us, and Qt waits for that while the
+  // first widget is built (the accessibility bridge and the tray both look for the session bus).
+  // A desktop session always has its bus running; without one there is no tray or screen reader
+  // on a bus to find. An address of a kind libdbus does not know fails at once, without the fork.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 

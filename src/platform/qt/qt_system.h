@@ -67,9 +67,9 @@ class ShutdownSignals {
 // Wayland client can neither read nor place its window. Call before the QApplication exists.
 void PreferX11();
 
-// Where no session bus can be found and none can be started (no address, no bus socket in the
-// runtime folder, no dbus-launch), tells D-Bus so, which fails at once the way a search would.
-// Call before the QApplication exists.
-void SkipHopelessSessionBus();
+// Where no session bus is running (no address, no bus socket in the runtime folder), tells D-Bus
+// so, which fails at once instead of starting a bus of our own. Call before the QApplication
+// exists.
+void NeverAutolaunchSessionBus();
 
 }  // namespace quorvel::qt

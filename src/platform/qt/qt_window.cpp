@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QTextLayout>
 #include <QWindow>
 #include <cmath>
 
@@ -349,11 +351,13 @@ void QtWindow::Close() {
 
 // --- labels and frmQuorvel's surface ---
 
+QtLabel::QtLabel(ReadoutLabel* label) : label_(label), shown_(label->text().toStdString()) {}
+
 void QtLabel::SetCaption(std::string_view text) {
   // Most ticks change one label of the eight; the others keep their text and need no new QString.
   if (text == shown_) return;
   shown_.assign(text);
-  label_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  label_->ShowText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void FrameWidget::mousePressEvent(QMouseEvent* event) {
@@ -365,6 +369,11 @@ void FrameWidget::mousePressEvent(QMouseEvent* event) {
 ReadoutLabel::ReadoutLabel(const LabelSpec& spec, const Twips& twips, QWidget* parent)
     : QLabel(parent), id_(spec.id), twips_(twips) {
   setObjectName(QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
+  // Each tick changes one label's text; an opaque label repaints alone, without Frame1 and the
+  // window beneath it. The label fills itself with the window's background from the inherited
+  // palette, so the window looks the same as with see-through labels; filling in paintEvent
+  // rather than through autoFillBackground spares Qt a second painter at each repaint.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setTextFormat(Qt::PlainText);
   setAlignment(ToQt(spec.align));
   setMargin(0);
@@ -376,8 +385,61 @@ ReadoutLabel::ReadoutLabel(const LabelSpec& spec, const Twips& twips, QWidget* p
                      QColor(Red(kNumberColour), Green(kNumberColour), Blue(kNumberColour)));
     setPalette(palette);
   }
-  setText(
+  ShowText(
       QString::fromUtf8(spec.design_text.data(), static_cast<qsizetype>(spec.design_text.size())));
+}
+
+void ReadoutLabel::ShowText(const QString& text) {
+  shown_ = LayOut(text);
+  setText(text);
+}
+
+const ReadoutLabel::Laid* ReadoutLabel::LayOut(const QString& text) {
+  if (text.isEmpty()) return nullptr;
+  if (const auto found = laid_.find(text); found != laid_.end()) return found->second.get();
+  // Days go on counting; the other labels never reach this bound.
+  constexpr std::size_t kMostTexts = 64;
+  if (laid_.size() >= kMostTexts) laid_.clear();
+  // The single line a QLabel lays out for a plain text: left to right, unbounded, at the top of
+  // the label, moved right by the free width when the label aligns right.
+  QTextLayout layout(text, font(), this);
+  QTextOption option;
+  option.setTextDirection(Qt::LeftToRight);
+  option.setAlignment(Qt::AlignLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  auto laid = std::make_unique<Laid>();
+  laid->runs = line.glyphRuns();
+  laid->origin = QPointF(alignment() & Qt::AlignRight ? width() - line.horizontalAdvance() : 0, 0);
+  return laid_.emplace(text, std::move(laid)).first->second.get();
+}
+
+void ReadoutLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().brush(backgroundRole()));
+  if (!shown_) return;
+  painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+  for (const QGlyphRun& run : shown_->runs) painter.drawGlyphRun(shown_->origin, run);
+}
+
+void ReadoutLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    // Every text is laid out again in the new font.
+    laid_.clear();
+    shown_ = LayOut(text());
+  }
+}
+
+void ReadoutLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  // A right-aligned text stands where the width puts it: the day number widens past 999 days.
+  laid_.clear();
+  shown_ = LayOut(text());
 }
 
 void ReadoutLabel::mousePressEvent(QMouseEvent* event) {
@@ -423,8 +485,11 @@ void QuorvelWidget::ApplyGeometry(const ReadoutGeometry& layout) {
   setFixedSize(client);
   frame_->setGeometry(ToPixels(layout.frame, twips_));
   for (std::size_t i = 0; i < kLabelCount; ++i) {
-    labels_[static_cast<std::size_t>(kReadoutLabels[i].id)]->setGeometry(
-        ToPixels(layout.labels[i], twips_));
+    const QRect place = ToPixels(layout.labels[i], twips_);
+    ReadoutLabel* label = labels_[static_cast<std::size_t>(kReadoutLabels[i].id)];
+    label->move(place.topLeft());
+    // A fixed size also spares each new text a layout request to Frame1.
+    label->setFixedSize(place.size());
   }
   FollowTheme();
 }

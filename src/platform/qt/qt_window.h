@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QFrame>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "mainwindow/frm_quorvel.h"
 #include "platform/platform.h"
@@ -108,13 +111,15 @@ class QtWindow : public Window {
   float remembered_left_ = 0;
 };
 
+class ReadoutLabel;
+
 class QtLabel : public Label {
  public:
-  explicit QtLabel(QLabel* label) : label_(label), shown_(label->text().toStdString()) {}
+  explicit QtLabel(ReadoutLabel* label);
   void SetCaption(std::string_view text) override;
 
  private:
-  QLabel* label_;
+  ReadoutLabel* label_;
   std::string shown_;  // what the label shows now, so an unchanged text costs no conversion
 };
 
@@ -127,19 +132,36 @@ class FrameWidget : public QFrame {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
+// A readout label. It is opaque, so the repaint of a changed text stops at the label, and it lays
+// out each text it shows once, so a paint only draws the glyphs: the same pixels as a plain
+// QLabel on the window's background.
 class ReadoutLabel : public QLabel {
  public:
   ReadoutLabel(const LabelSpec& spec, const Twips& twips, QWidget* parent);
   void Bind(FrmQuorvel* form) { form_ = form; }
   LabelId id() const { return id_; }
+  // Shows `text` from the next repaint on.
+  void ShowText(const QString& text);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct Laid {
+    QList<QGlyphRun> runs;  // the glyphs and their places
+    QPointF origin;         // where the line is drawn, from the label's alignment
+  };
+  const Laid* LayOut(const QString& text);
+
   LabelId id_;
   Twips twips_;
   FrmQuorvel* form_ = nullptr;
+  // A label cycles through a few dozen texts (the seconds through 60); each is laid out once.
+  std::unordered_map<QString, std::unique_ptr<Laid>> laid_;
+  const Laid* shown_ = nullptr;  // null for an empty text
 };
 
 // frmQuorvel's surface: the client area, Frame1 and the labels.
