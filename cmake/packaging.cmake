@@ -3,8 +3,7 @@
 # cmake/win32_dist.cmake, a portable zip and an installer.
 include_guard(GLOBAL)
 
-# The version as the program and its About box show it.
-set(QUORVEL_VERSION_TEXT 1.02.0002)
+include(${CMAKE_CURRENT_LIST_DIR}/version.cmake)
 # Who answers for the package; set this to a real address when publishing.
 set(QUORVEL_MAINTAINER "Quorvel developers <quorvel@example.org>"
     CACHE STRING "Maintainer named in the .deb")

@@ -31,9 +31,10 @@ quorvel_install_packages() {
 # What the Linux build needs to compile and to draw.
 quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev fonts-liberation)
 # What the tests and benchmarks need beyond that.
-quorvel_test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth icewm xdotool xclip
-  x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps strace
-  dbus-x11)
+# googletest holds the sources the Windows tests build GoogleTest from (cmake/googletest.cmake).
+quorvel_test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth icewm xdotool
+  xclip x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps
+  strace dbus-x11)
 # The icons above 32 px are rendered from their drawing.
 quorvel_linux_packages+=(librsvg2-bin)
 # Making and checking what is shipped: the .deb, the Windows installer, the accessible window.
@@ -49,9 +50,11 @@ quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 quorvel_test_packages+=(libsm-dev libice-dev)
 
 quorvel_pids=()
+quorvel_temp_paths=()
 quorvel_cleanup() {
   local pid
   for pid in "${quorvel_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ ${#quorvel_temp_paths[@]} -gt 0 ]; then rm -rf "${quorvel_temp_paths[@]}"; fi
   if [ -n "${WINEPREFIX:-}" ] && [ -n "${quorvel_own_wineprefix:-}" ]; then
     wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
@@ -60,29 +63,45 @@ quorvel_cleanup() {
 
 # Starts a private Xvfb with icewm (window manager and notification area) and exports DISPLAY.
 # With a variable name as argument, exports that variable instead (a second display for Wine).
+# Says which of the two did not start, and fails, when one does not.
 quorvel_start_display() {
   local var=${1:-DISPLAY}
-  local fifo display
+  local fifo display=
+  local tool
+  for tool in Xvfb icewm xprop; do
+    command -v "$tool" >/dev/null ||
+      { quorvel_log "$tool is not installed: cannot start a display"; return 1; }
+  done
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   quorvel_pids+=($!)
-  read -r display <"$fifo"
+  # Xvfb writes its display number once it accepts clients; one that fails writes nothing.
+  read -r display <"$fifo" || true
   rm -f "$fifo"
+  if ! [[ $display =~ ^[0-9]+$ ]]; then
+    quorvel_log "Xvfb did not start (no display number from Xvfb -displayfd)"
+    return 1
+  fi
   export "$var=:$display"
   # A fresh home for icewm, so the user's own preferences never change what the tests see.
   local cfg
   cfg=$(mktemp -d)
+  quorvel_temp_paths+=("$cfg")
   printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$cfg/preferences"
   DISPLAY=":$display" ICEWM_PRIVCFG=$cfg icewm >/dev/null 2>&1 &
   quorvel_pids+=($!)
   local i
   for i in $(seq 100); do
-    DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
-      break
+    if DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+      grep -q 'window id'; then
+      quorvel_log "$var=:$display with icewm"
+      return 0
+    fi
     sleep 0.1
   done
-  quorvel_log "$var=:$display with icewm"
+  quorvel_log "icewm did not start on Xvfb :$display (no window manager after 10 s)"
+  return 1
 }
 
 # Makes a private 32-bit Wine prefix for this run.
@@ -90,7 +109,14 @@ quorvel_start_wine() {
   export WINEPREFIX WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   WINEPREFIX=$(mktemp -d /tmp/quorvel-wine.XXXXXX)
   quorvel_own_wineprefix=1
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w 2>/dev/null || true
+  local log
+  log=$(mktemp)
+  quorvel_temp_paths+=("$log")
+  if ! wineboot -i >"$log" 2>&1 || ! wineserver -w >>"$log" 2>&1 ||
+    [ ! -f "$WINEPREFIX/system.reg" ]; then
+    quorvel_log "wineboot could not make the Wine prefix $WINEPREFIX:"
+    sed 's/^/  /' "$log" >&2
+    return 1
+  fi
   quorvel_log "wine prefix $WINEPREFIX"
 }

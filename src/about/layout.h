@@ -24,6 +24,7 @@ inline constexpr WindowSpec kAboutWindow{
 enum class AboutControlId { kLabel1, kLabel3, kLabel2, kCommand1 };
 enum class AboutControlKind { kLabel, kButton };
 
+// No tab order is kept: the OK button is the only control of the box that takes the focus.
 struct AboutControlSpec {
   AboutControlId id;
   std::string_view name;
@@ -34,7 +35,6 @@ struct AboutControlSpec {
   // Only the labels set a font; the button keeps the window's default one.
   bool has_font;
   Font font;
-  int tab_index;
 };
 
 inline constexpr std::string_view kAboutVersionText = "Version 1.2b";
@@ -48,8 +48,7 @@ inline constexpr std::array<AboutControlSpec, 4> kAboutControls{{
      {120, 60, 2295, 555},
      Align::kCentre,
      true,
-     {"Arial", 21.75, 700, false, false, false, 0},
-     0},
+     {"Arial", 21.75, 700, false, false, false, 0}},
     {AboutControlId::kLabel3,
      "Label3",
      AboutControlKind::kLabel,
@@ -57,8 +56,7 @@ inline constexpr std::array<AboutControlSpec, 4> kAboutControls{{
      {120, 660, 2295, 195},
      Align::kCentre,
      true,
-     {"Arial", 9.0, 700, false, false, false, 0},
-     2},
+     {"Arial", 9.0, 700, false, false, false, 0}},
     {AboutControlId::kLabel2,
      "Label2",
      AboutControlKind::kLabel,
@@ -66,8 +64,7 @@ inline constexpr std::array<AboutControlSpec, 4> kAboutControls{{
      {120, 900, 2295, 195},
      Align::kCentre,
      true,
-     {"Arial", 9.0, 400, false, false, false, 0},
-     1},
+     {"Arial", 9.0, 400, false, false, false, 0}},
     {AboutControlId::kCommand1,
      "Command1",
      AboutControlKind::kButton,
@@ -75,8 +72,7 @@ inline constexpr std::array<AboutControlSpec, 4> kAboutControls{{
      {1080, 1200, 495, 315},
      Align::kCentre,
      false,
-     {},
-     3},
+     {}},
 }};
 
 }  // namespace quorvel

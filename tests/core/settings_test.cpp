@@ -1,4 +1,5 @@
-// The texts the stored settings hold: yes/no flags and window edges as number texts.
+// The texts the stored settings hold: window edges as number texts. (The yes/no flags are tested
+// with the start-up that reads them, tests/core/startup_test.cpp.)
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +8,6 @@
 
 namespace quorvel {
 namespace {
-
-TEST(IsYes, OnlyTheExactLowerCaseWordCounts) {
-  EXPECT_TRUE(IsYes("yes"));
-  for (const char* text : {"", "no", "Yes", "YES", " yes", "yes ", "y", "yes\n", "true", "1"}) {
-    EXPECT_FALSE(IsYes(text)) << '"' << text << '"';
-  }
-}
 
 TEST(NumberText, WritesTheWayTheLocaleWritesNumbers) {
   struct Case {

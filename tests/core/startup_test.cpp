@@ -56,8 +56,12 @@ TEST_F(Startup, AppliesOnTopThenHiddenThenTopThenLeft) {
   EXPECT_FALSE(p.window.Visible());
 }
 
-TEST_F(Startup, OnlyExactYesCounts) {
-  for (const char* text : {"Yes", "YES", " yes", "yes ", "no", "1", "true"}) {
+// Only "yes" in lower case is yes, for the flag text itself and for the start-up that reads "Mini"
+// and "Top" with it ("yes" applying both is AppliesOnTopThenHiddenThenTopThenLeft).
+TEST_F(Startup, OnlyTheExactLowerCaseYesCounts) {
+  EXPECT_TRUE(IsYes("yes"));
+  for (const char* text : {"", "no", "Yes", "YES", " yes", "yes ", "y", "yes\n", "true", "1"}) {
+    EXPECT_FALSE(IsYes(text)) << '"' << text << '"';
     FakePlatform q;
     q.store.Seed(kSectionWindowPos, kKeyMini, text);
     q.store.Seed(kSectionOptions, kKeyOnTopRead, text);

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fake/fake_platform.h"
 #include "platform/win32/main_window.h"
@@ -94,6 +96,17 @@ TEST(Win32Soak, CountersSeeOneMoreObjectOfEachKindAndMoreMemory) {
   VirtualFree(block, 0, MEM_RELEASE);
   DestroyMenu(menu);
   DeleteObject(brush);
+
+  // The leak the soak is there for, small heap blocks, shows in the figure under Wine too.
+  constexpr int kBlocks = 100'000;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  blocks.reserve(kBlocks);
+  const SIZE_T before_blocks = PrivateBytes();
+  for (int i = 0; i < kBlocks; ++i) {
+    blocks.emplace_back(new char[16]);
+    blocks.back()[0] = 1;
+  }
+  EXPECT_GE(PrivateBytes(), before_blocks + (1u << 20));
 }
 
 TEST(Win32Soak, HundredThousandTicksLeaveObjectsAndMemoryWhereTheWarmUpLeftThem) {

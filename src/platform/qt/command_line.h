@@ -5,9 +5,11 @@
 #include <optional>
 #include <string_view>
 
+#include "quorvel_version.h"
+
 namespace quorvel::qt {
 
-inline constexpr std::string_view kProgramVersion = "1.02.0002";
+inline constexpr std::string_view kProgramVersion = QUORVEL_VERSION_TEXT;
 
 // With --help or --version among the arguments (the first of them wins), prints the answer to
 // `out` and gives the exit status; 1 when the answer could not be written, with a line on `err`.

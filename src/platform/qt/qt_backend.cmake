@@ -20,7 +20,8 @@ add_library(quorvel_qt STATIC
 include(${PROJECT_SOURCE_DIR}/cmake/icons.cmake)
 target_include_directories(quorvel_qt PRIVATE ${QUORVEL_ICON_SOURCE_DIR})
 target_include_directories(quorvel_qt SYSTEM PRIVATE ${QUORVEL_XCB_INCLUDE})
-target_link_libraries(quorvel_qt PUBLIC quorvel_core Qt6::Widgets Qt6::DBus PRIVATE ${QUORVEL_XCB_LIBRARY})
+target_link_libraries(quorvel_qt PUBLIC quorvel_core quorvel_version Qt6::Widgets Qt6::DBus
+                          PRIVATE ${QUORVEL_XCB_LIBRARY})
 set_target_properties(quorvel_qt PROPERTIES AUTOMOC OFF)
 quorvel_warnings(quorvel_qt)
 
