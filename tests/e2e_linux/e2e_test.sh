@@ -94,6 +94,15 @@ start() {
   wait_for tray_icon_shown || fail "no tray icon"
 }
 
+# A shown window of ours that was not there before (`$before`): the popup menu, once open.
+new_window_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [[ " $before " == *" $w "* ]] || return 0
+  done
+  return 1
+}
+
 # A right press on the minutes word, then a menu key.
 menu_key() {
   local w
@@ -101,8 +110,9 @@ menu_key() {
   eval "$(xdotool getwindowgeometry --shell "$w")"
   xdotool mousemove $((X + 165)) $((Y + 16))
   sleep 0.2
+  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tr '\n' ' ')
   xdotool click 3
-  sleep 0.4
+  wait_for new_window_shown || fail "the menu did not open"
   xdotool key "$1"
   sleep 0.3
 }
@@ -163,7 +173,8 @@ case $case_name in
     menu_key l
     wait_for bash -c "! xprop -id $(main_window) _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
       fail "still on top"
-    [ "$(entry top)" = no ] || fail "top is '$(entry top)'"
+    # The setting is on the disk a moment after the window manager has taken the state off.
+    wait_for bash -c "grep -qix 'top=no' '$ini'" || fail "top is '$(entry top)'"
     ;;
   sigterm)
     start
