@@ -89,6 +89,15 @@ start() {
   wait_for measure Quorvel || fail "the window did not appear framed"
 }
 
+# A shown window of ours that was not there before (`$before`): the popup menu, once open.
+new_window_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [[ " $before " == *" $w "* ]] || return 0
+  done
+  return 1
+}
+
 # A right press on a number label, then a menu key.
 menu_key() {
   local w
@@ -96,8 +105,9 @@ menu_key() {
   eval "$(xdotool getwindowgeometry --shell "$w")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
   sleep 0.2
+  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tr '\n' ' ')
   xdotool click 3
-  sleep 0.4
+  wait_for new_window_shown || fail "the menu did not open"
   xdotool key "$1"
   sleep 0.3
 }
