@@ -40,6 +40,7 @@ void FakeWindow::SetState(WindowState state) {
 
 void FakeWindow::SetVisible(bool visible) {
   visible_ = visible;
+  if (visible) state_ = WindowState::kNormal;  // a window is shown in its normal state
   log_.push_back(name_ + ".Visible=" + Bool(visible));
 }
 
@@ -68,11 +69,6 @@ void FakeWindow::SetTopmost(bool topmost) {
 void FakeWindow::SetTaskbarButton(bool shown) {
   taskbar_button_ = shown;
   log_.push_back(name_ + ".TaskbarButton=" + Bool(shown));
-}
-
-void FakeWindow::Show() {
-  visible_ = true;
-  log_.push_back(name_ + ".Show");
 }
 
 void FakeWindow::Activate() {

@@ -42,7 +42,8 @@ class Win32TrayIcon : public TrayIcon {
   void OnRetryTimer();
   bool Wanted() const { return wanted_; }
 
-  std::string TipText() const override { return tip_; }
+  // The tip the icon carries now, kept to add the icon again with it.
+  const std::string& TipText() const { return tip_; }
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
   bool Available() const override { return added_; }
