@@ -87,7 +87,7 @@ class TrayIcon {
   // False withdraws the icon from the notification area at once.
   virtual void SetIconVisible(bool visible) = 0;
   // Whether a notification area is there that takes this icon, so the user can come back to a
-  // hidden window through it.
+  // hidden window through it. The backend calls TrayIcon1_HostChanged when this changes.
   virtual bool Available() const = 0;
 };
 

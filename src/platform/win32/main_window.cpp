@@ -171,7 +171,8 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   mnualwaystop_.Attach(menu_, MenuCommandId(MenuId::kAlwaysTop));
   popup_ = std::make_unique<Win32PopupMenu>(hwnd_);
   clipboard_.Attach(hwnd_);
-  tray_.Attach(hwnd_, kTrayMessage, tray_picture_ != nullptr ? tray_picture_ : small_icon_);
+  tray_.Attach(hwnd_, kTrayMessage, tray_picture_ != nullptr ? tray_picture_ : small_icon_,
+               kTrayHostMessage);
   // The taskbar may come up later than we do (a start at log-on); the icon goes on offering
   // itself until it is taken.
   tray_.AddAtStart();
@@ -410,6 +411,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       } else if (LOWORD(lparam) == WM_LBUTTONDBLCLK) {
         form_->TrayIcon1_LeftDoubleClick();
       }
+      return 0;
+    case kTrayHostMessage:
+      form_->TrayIcon1_HostChanged();
       return 0;
     case kOpenMenuMessage:
       OpenMenu(wparam != 0, static_cast<UINT>(lparam));
