@@ -99,6 +99,10 @@ bool ReadFrameExtents(std::uintptr_t window_id, FrameExtents& extents) {
   if (atom == XCB_ATOM_NONE) return false;
   if (GetExtents(c, window, atom, extents)) return true;
 
+  // A window the window manager left unanswered once is not waited for again: the handler that
+  // asks (the About box's centring reads the extents three times) must not stall each time.
+  static xcb_window_t unanswered = XCB_WINDOW_NONE;
+  if (window == unanswered) return false;
   const xcb_window_t root = RootOf(c, window);
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
   if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE) return false;
@@ -120,6 +124,7 @@ bool ReadFrameExtents(std::uintptr_t window_id, FrameExtents& extents) {
     nanosleep(&pause, nullptr);
     if (GetExtents(c, window, atom, extents)) return true;
   } while (MonotonicNanoseconds() < deadline);
+  unanswered = window;
   return false;
 }
 
