@@ -1,7 +1,7 @@
 // _NET_WM_STATE through the xcb connection that Qt opened.
 #include "platform/qt/x11_state.h"
 
-#include <xcb/xcb.h>
+#include "platform/qt/x11_connection.h"
 
 #include <time.h>
 
@@ -13,7 +13,6 @@
 #include <vector>
 
 namespace quorvel::x11 {
-namespace {
 
 xcb_connection_t* Connection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -45,6 +44,8 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   if (atom != XCB_ATOM_NONE) known.push_back({name, atom});
   return atom;
 }
+
+namespace {
 
 std::int64_t MonotonicNanoseconds() {
   timespec now{};
