@@ -55,6 +55,10 @@ TEST_F(Startup, AppliesOnTopThenHiddenThenTopThenLeft) {
   EXPECT_EQ(form.State(), WindowState::kMinimised);
   EXPECT_FALSE(form.Visible());
   EXPECT_FALSE(p.window.Visible());
+  // Restored from the tray, it is still topmost, with the check mark.
+  form.TrayIcon1_LeftDoubleClick();
+  EXPECT_TRUE(p.window.topmost());
+  EXPECT_TRUE(p.mnualwaystop.Checked());
 }
 
 TEST_F(Startup, OnlyExactYesCounts) {

@@ -28,7 +28,7 @@ class Tray : public testing::Test {
 
 TEST_F(Tray, MinimisingHidesAndTheDoubleClickRestoresWhereItStood) {
   p.window.SetTop(3000);
-  p.window.SetTopmost(true);  // an always-on-top window hides like any other
+  form.mnualwaystop_Click();  // an always-on-top window hides like any other
   p.ClearLog();
   Minimise();
   EXPECT_THAT(p.log, ElementsAre("frmQuorvel.WindowState=minimised", "frmQuorvel.Visible=false"));
@@ -40,7 +40,8 @@ TEST_F(Tray, MinimisingHidesAndTheDoubleClickRestoresWhereItStood) {
   form.TrayIcon1_LeftDoubleClick();
   // The normal state is set while the window is hidden, which the window system keeps nothing
   // of: the window is shown, in its normal state.
-  EXPECT_THAT(p.log, ElementsAre("frmQuorvel.Visible=true"));
+  EXPECT_THAT(p.log,
+              ElementsAre("frmQuorvel.Visible=true", "SetWindowPos frmQuorvel HWND_TOPMOST"));
   EXPECT_EQ(form.State(), WindowState::kNormal);
   EXPECT_EQ(p.window.State(), WindowState::kNormal);
   EXPECT_EQ(p.window.Top(), 3000.0f);

@@ -41,6 +41,7 @@ void FakeWindow::SetState(WindowState state) {
 void FakeWindow::SetVisible(bool visible) {
   visible_ = visible;
   if (visible) state_ = WindowState::kNormal;  // a window is shown in its normal state
+  if (!visible) topmost_ = false;  // as a window manager may forget it for a withdrawn window
   log_.push_back(name_ + ".Visible=" + Bool(visible));
 }
 
