@@ -94,7 +94,8 @@ class TrayIcon {
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  // Puts plain text on the clipboard; when another program holds it, nothing happens.
+  // Puts plain text on the clipboard; when another program holds it, nothing is copied, and the
+  // backend says so on stderr.
   virtual void SetText(std::string_view text) = 0;
 };
 

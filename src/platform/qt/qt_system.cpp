@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -23,7 +24,10 @@ namespace quorvel::qt {
 
 void QtClipboard::SetText(std::string_view text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (!clipboard) return;
+  if (!clipboard) {
+    std::fprintf(stderr, "quorvel: nothing copied: the desktop offers no clipboard\n");
+    return;
+  }
   clipboard->setText(ToQString(text), QClipboard::Clipboard);
 }
 

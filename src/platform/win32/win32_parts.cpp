@@ -191,25 +191,35 @@ void Win32Clipboard::SetText(std::string_view text) {
   const std::wstring wide = Widen(text);
   bool opened = false;
   for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
-    // Another program may hold the clipboard for a moment; after a short while we give up quietly.
+    // Another program may hold the clipboard for a moment; after a short while we give up.
     if (attempt > 0) Sleep(kOpenRetryMs);
     opened = OpenClipboard(owner_) != FALSE;
   }
-  if (!opened) return;
+  if (!opened) {
+    std::fprintf(stderr, "quorvel: nothing copied: another program holds the clipboard\n");
+    return;
+  }
   // Taking ownership drops every format of an earlier copy, so only our text is left.
   EmptyClipboard();
+  bool copied = false;
   const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
     if (void* target = GlobalLock(memory)) {
       std::memcpy(target, wide.c_str(), bytes);
       GlobalUnlock(memory);
       // Once SetClipboardData succeeds the memory is the system's; only a failure leaves it ours.
-      if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+      copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+      if (!copied) GlobalFree(memory);
     } else {
       GlobalFree(memory);
     }
   }
+  const DWORD error = copied ? 0 : GetLastError();
   CloseClipboard();
+  if (!copied) {
+    std::fprintf(stderr, "quorvel: nothing copied: the clipboard took no text (error %lu)\n",
+                 static_cast<unsigned long>(error));
+  }
 }
 
 float Win32Screen::WidthTwips() const {
