@@ -1,6 +1,7 @@
 // frmAbout: the small modeless box with the program's name, version and credit line.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "about/layout.h"
@@ -25,6 +26,12 @@ class FrmAbout {
   void Label1_Click() { Unload(); }
   void Label2_Click() { Unload(); }
   void Label3_Click() { Unload(); }
+  // The window manager closes the box (from its taskbar entry or a key of its own, since the box
+  // has no close button): it closes the way a click closes it, and the next About opens afresh.
+  void Form_Unload(std::int16_t& cancel) {
+    cancel = 0;
+    Unload();
+  }
 
   bool IsOpen() const { return open_; }
   Window& window() { return *window_; }

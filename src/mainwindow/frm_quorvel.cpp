@@ -9,11 +9,12 @@
 
 namespace quorvel {
 
-std::optional<float> StoredEdge(std::string_view text, std::string_view decimal_separator) {
+std::optional<float> StoredEdge(std::string_view text, std::string_view decimal_separator,
+                                float max_edge_twips) {
   // Exactly "45000" has always meant "keep the designed place"; any other spelling is a number.
   if (text.empty() || text == "45000") return std::nullopt;
   const std::optional<float> twips = ParseNumberText(text, decimal_separator);
-  if (!twips || std::fabs(*twips) > kMaxEdgeTwips) return std::nullopt;
+  if (!twips || std::fabs(*twips) > max_edge_twips) return std::nullopt;
   return twips;
 }
 
@@ -21,7 +22,36 @@ FrmQuorvel::FrmQuorvel(const QuorvelParts& parts) : parts_(parts) {}
 
 void FrmQuorvel::Start() {
   Form_Load();
-  if (parts_.window.State() != WindowState::kMinimised) parts_.window.SetVisible(true);
+  if (State() != WindowState::kMinimised) SetVisible(true);
+}
+
+WindowState FrmQuorvel::State() const {
+  return visible_ ? parts_.window.State() : hidden_state_;
+}
+
+void FrmQuorvel::SetState(WindowState state) {
+  if (!visible_) {
+    hidden_state_ = state;
+    return;
+  }
+  parts_.window.SetState(state);
+}
+
+void FrmQuorvel::SetVisible(bool visible) {
+  Window& window = parts_.window;
+  if (!visible) {
+    if (visible_) hidden_state_ = window.State();
+    visible_ = false;
+    window.SetVisible(false);
+    return;
+  }
+  visible_ = true;
+  window.SetVisible(true);
+  // A window comes back in its normal state; one hidden as minimised is minimised again.
+  if (hidden_state_ == WindowState::kMinimised) window.SetState(WindowState::kMinimised);
+  hidden_state_ = WindowState::kNormal;
+  // Some window managers forget a window's topmost state while it is off the screen.
+  if (topmost_) window.SetTopmost(true);
 }
 
 void FrmQuorvel::Form_Load() {
@@ -34,6 +64,7 @@ void FrmQuorvel::Form_Load() {
   const std::string on_top = store.ReadSetting(kAppName, kSectionOptions, kKeyOnTopRead);
 
   if (IsYes(on_top)) {
+    topmost_ = true;
     window.SetTopmost(true);
     parts_.mnualwaystop.SetChecked(true);
   }
@@ -46,18 +77,24 @@ void FrmQuorvel::Form_Load() {
     taskbar_button_ = true;
     shown_for_want_of_tray_ = IsYes(mini);
   } else if (IsYes(mini)) {
-    window.SetState(WindowState::kMinimised);
-    window.SetVisible(false);
+    SetState(WindowState::kMinimised);
+    SetVisible(false);
   }
 
   const std::string separator = parts_.locale.DecimalSeparator();
-  if (const auto twips = StoredEdge(top, separator)) window.SetTop(*twips);
-  if (const auto twips = StoredEdge(left, separator)) window.SetLeft(*twips);
+  const float farthest = window.MaxEdgeTwips();
+  const std::optional<float> top_edge = StoredEdge(top, separator, farthest);
+  const std::optional<float> left_edge = StoredEdge(left, separator, farthest);
+  // Each edge on its own: one that is not stored stays where it is.
+  if (top_edge || left_edge) {
+    window.Move(left_edge ? *left_edge : window.Left(), top_edge ? *top_edge : window.Top());
+  }
 }
 
 void FrmQuorvel::Timer1_Timer() {
   if (ended_) return;
   RefreshReadout(parts_.clock, parts_.labels, parts_.tray, scratch_);
+  ticked_ = true;
   FitDayNumber(scratch_.outputd.size());
   if (shown_for_want_of_tray_ && !edges_when_shown_) {
     edges_when_shown_ = Edges{parts_.window.Top(), parts_.window.Left()};
@@ -79,37 +116,10 @@ void FrmQuorvel::RightButtonRule(std::int16_t button) {
   }
 }
 
-void FrmQuorvel::Form_MouseDown(std::int16_t button, std::int16_t, float, float) {
-  RightButtonRule(button);
-}
-void FrmQuorvel::outputd_MouseDown(std::int16_t button, std::int16_t, float, float) {
-  RightButtonRule(button);
-}
-void FrmQuorvel::days1_MouseDown(std::int16_t button, std::int16_t, float, float) {
-  RightButtonRule(button);
-}
-void FrmQuorvel::outputh_MouseDown(std::int16_t button, std::int16_t, float, float) {
-  RightButtonRule(button);
-}
-void FrmQuorvel::hours1_MouseDown(std::int16_t button, std::int16_t, float, float) {
-  RightButtonRule(button);
-}
-void FrmQuorvel::outputm_MouseDown(std::int16_t button, std::int16_t, float, float) {
-  RightButtonRule(button);
-}
-void FrmQuorvel::minutes1_MouseDown(std::int16_t button, std::int16_t, float, float) {
-  RightButtonRule(button);
-}
-void FrmQuorvel::outputs_MouseDown(std::int16_t button, std::int16_t, float, float) {
-  RightButtonRule(button);
-}
-void FrmQuorvel::seconds1_MouseDown(std::int16_t button, std::int16_t, float, float) {
-  RightButtonRule(button);
-}
-
 void FrmQuorvel::mnuminimize_Click() {
   if (ended_) return;
-  parts_.clipboard.SetText(parts_.tray.TipText());
+  // The tip the icon carries: what the last tick wrote to it, or its first text before that.
+  parts_.clipboard.SetText(ticked_ ? std::string_view(scratch_.tip) : kInitialTipText);
 }
 
 void FrmQuorvel::mnualwaystop_Click() {
@@ -117,6 +127,7 @@ void FrmQuorvel::mnualwaystop_Click() {
   MenuItem& item = parts_.mnualwaystop;
   item.SetChecked(!item.Checked());
   const bool on = item.Checked();
+  topmost_ = on;
   parts_.window.SetTopmost(on);
   parts_.store.WriteSetting(kAppName, kSectionOptions, kKeyOnTopWritten, YesNo(on));
 }
@@ -124,14 +135,14 @@ void FrmQuorvel::mnualwaystop_Click() {
 void FrmQuorvel::mnuabout_Click() {
   if (ended_) return;
   if (about_ && about_->IsOpen()) {
-    about_->window().Show();
+    about_->window().SetVisible(true);
     about_->window().Activate();
     return;
   }
   about_.reset();  // a box closed earlier is discarded here, outside its own handlers
   about_ = std::make_unique<FrmAbout>(parts_.screen, parts_.factory);
   about_->Form_Load();
-  about_->window().Show();
+  about_->window().SetVisible(true);
 }
 
 void FrmQuorvel::mnuQuit_Click() {
@@ -146,7 +157,7 @@ void FrmQuorvel::Form_Unload(std::int16_t& cancel) {
 void FrmQuorvel::Form_Resize() {
   if (ended_) return;
   Window& window = parts_.window;
-  if (window.State() != WindowState::kMinimised) return;
+  if (!visible_ || window.State() != WindowState::kMinimised) return;
   Used();
   // With no notification area to come back from, a minimised window stays on the taskbar.
   if (!tray_present_) return;
@@ -154,7 +165,7 @@ void FrmQuorvel::Form_Resize() {
     window.SetTaskbarButton(false);
     taskbar_button_ = false;
   }
-  window.SetVisible(false);
+  SetVisible(false);
 }
 
 void FrmQuorvel::TrayIcon1_RightClick() {
@@ -166,8 +177,8 @@ void FrmQuorvel::TrayIcon1_RightClick() {
 void FrmQuorvel::TrayIcon1_LeftDoubleClick() {
   if (ended_) return;
   Used();
-  parts_.window.SetState(WindowState::kNormal);
-  parts_.window.SetVisible(true);
+  SetState(WindowState::kNormal);
+  SetVisible(true);
 }
 
 void FrmQuorvel::TrayIcon1_HostChanged() {
@@ -188,7 +199,7 @@ void FrmQuorvel::TrayAppeared() {
       (window.Top() != edges_when_shown_->top || window.Left() != edges_when_shown_->left)) {
     Used();  // moved by the user: it stays where they put it
   }
-  const bool hide = shown_for_want_of_tray_ || window.State() == WindowState::kMinimised;
+  const bool hide = shown_for_want_of_tray_ || State() == WindowState::kMinimised;
   shown_for_want_of_tray_ = false;
   edges_when_shown_.reset();
   if (taskbar_button_) {
@@ -197,8 +208,8 @@ void FrmQuorvel::TrayAppeared() {
   }
   // What a start with this tray would have done: the window hidden in it, minimised.
   if (hide) {
-    window.SetVisible(false);
-    window.SetState(WindowState::kMinimised);
+    SetVisible(false);
+    SetState(WindowState::kMinimised);
   }
 }
 
@@ -210,11 +221,11 @@ void FrmQuorvel::TrayLost() {
   }
   // A window hidden in the tray that went would have no way back: it is shown until a tray
   // comes again, and kept as hidden for the next start.
-  if (!window.Visible()) {
+  if (!visible_) {
     shown_for_want_of_tray_ = true;
     edges_when_shown_.reset();
-    window.SetState(WindowState::kNormal);
-    window.SetVisible(true);
+    SetState(WindowState::kNormal);
+    SetVisible(true);
   }
 }
 
@@ -231,7 +242,7 @@ void FrmQuorvel::SaveSettings() {
   SettingsStore& store = parts_.store;
   Window& window = parts_.window;
   // A window shown only for want of a tray counts as hidden: the user's choice is kept.
-  if (window.Visible() && !shown_for_want_of_tray_) {
+  if (visible_ && !shown_for_want_of_tray_) {
     store.WriteSetting(kAppName, kSectionWindowPos, kKeyMini, kNo);
     // Where the window system cannot tell where the window stands, the stored place is kept.
     if (window.PositionKnown()) {

@@ -2,6 +2,7 @@
 // handler the backends call when the user or the system acts on it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,13 +16,11 @@
 
 namespace quorvel {
 
-// The largest distance from the screen's corner, in twips, that a stored edge may ask for:
-// a 16-bit pixel coordinate, the most X11 can carry, at 96 dpi.
-inline constexpr float kMaxEdgeTwips = 32767.0f * 15.0f;
-
 // A stored edge text that was written by an earlier run, or nothing when it must be ignored
-// (empty, exactly "45000", not a number text, or beyond what a window coordinate can hold).
-std::optional<float> StoredEdge(std::string_view text, std::string_view decimal_separator);
+// (empty, exactly "45000", not a number text, or farther than `max_edge_twips` from the screen's
+// corner, beyond what the window system can place).
+std::optional<float> StoredEdge(std::string_view text, std::string_view decimal_separator,
+                                float max_edge_twips);
 
 // What the window's handlers work on; the backend owns every object named here.
 struct QuorvelParts {
@@ -53,15 +52,20 @@ class FrmQuorvel {
   void Form_Load();
   void Timer1_Timer();
 
-  void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-  void outputd_MouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-  void days1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-  void outputh_MouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-  void hours1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-  void outputm_MouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-  void minutes1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-  void outputs_MouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-  void seconds1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y);
+  // A mouse button pressed over the window's own surface or over one of the eight labels, with
+  // the pointer's place in twips: each runs the right-button rule, and kLabelMouseDown says which
+  // label each one belongs to.
+  using Button = std::int16_t;
+  using Shift = std::int16_t;
+  void Form_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
+  void outputd_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
+  void days1_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
+  void outputh_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
+  void hours1_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
+  void outputm_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
+  void minutes1_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
+  void outputs_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
+  void seconds1_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
 
   void mnuminimize_Click();
   void mnualwaystop_Click();
@@ -80,6 +84,11 @@ class FrmQuorvel {
   // the session asks for this before a log-off that the user may still cancel.
   void SaveSettings();
 
+  // The window's state as the handlers know it: the window system's while the window is shown,
+  // the one it was hidden in (or was set to while hidden) otherwise.
+  WindowState State() const;
+  bool Visible() const { return visible_; }
+
   // The open About box, or null.
   FrmAbout* About() { return about_ && about_->IsOpen() ? about_.get() : nullptr; }
   bool Ended() const { return ended_; }
@@ -90,6 +99,10 @@ class FrmQuorvel {
   // it back when it has fewer.
   void FitDayNumber(std::size_t digits);
   void ShutDown();
+  // The window's state and visibility as the handlers set them; a hidden window's state is kept
+  // here and taken along when it is shown, since the window system keeps none for it.
+  void SetState(WindowState state);
+  void SetVisible(bool visible);
   void TrayAppeared();
   void TrayLost();
   // The user has acted on a window that was shown only for want of a tray.
@@ -102,7 +115,13 @@ class FrmQuorvel {
 
   QuorvelParts parts_;
   std::unique_ptr<FrmAbout> about_;
-  ReadoutTexts scratch_;  // storage lent to each tick; nothing in it is read by the next
+  // Storage lent to each tick; afterwards it holds that tick's texts, and its tip is the one the
+  // icon carries, which Copy To Clipboard copies. No tick reads what the one before left.
+  ReadoutTexts scratch_;
+  bool ticked_ = false;  // before the first tick the icon carries kInitialTipText
+  bool visible_ = false;
+  WindowState hidden_state_ = WindowState::kNormal;  // while hidden
+  bool topmost_ = false;
   bool taskbar_button_ = false;
   bool tray_present_ = true;
   // True while the window is shown only because no tray was there to hide it in, though a start
@@ -117,27 +136,37 @@ class FrmQuorvel {
 using MouseDownHandler = void (FrmQuorvel::*)(std::int16_t, std::int16_t, float, float);
 using ClickHandler = void (FrmQuorvel::*)();
 
-// The mouse-down handler of each readout label, for a backend to forward a press to.
-constexpr MouseDownHandler LabelMouseDownHandler(LabelId id) {
-  switch (id) {
-    case LabelId::kOutputd:
-      return &FrmQuorvel::outputd_MouseDown;
-    case LabelId::kDays1:
-      return &FrmQuorvel::days1_MouseDown;
-    case LabelId::kOutputh:
-      return &FrmQuorvel::outputh_MouseDown;
-    case LabelId::kHours1:
-      return &FrmQuorvel::hours1_MouseDown;
-    case LabelId::kOutputm:
-      return &FrmQuorvel::outputm_MouseDown;
-    case LabelId::kMinutes1:
-      return &FrmQuorvel::minutes1_MouseDown;
-    case LabelId::kOutputs:
-      return &FrmQuorvel::outputs_MouseDown;
-    case LabelId::kSeconds1:
-      break;
+// The mouse-down handler of each readout label, in kReadoutLabels' order, for a backend to forward
+// a press to.
+struct LabelMouseDown {
+  LabelId id;
+  MouseDownHandler handler;
+};
+inline constexpr std::array<LabelMouseDown, kLabelCount> kLabelMouseDown{{
+    {LabelId::kOutputd, &FrmQuorvel::outputd_MouseDown},
+    {LabelId::kDays1, &FrmQuorvel::days1_MouseDown},
+    {LabelId::kOutputh, &FrmQuorvel::outputh_MouseDown},
+    {LabelId::kHours1, &FrmQuorvel::hours1_MouseDown},
+    {LabelId::kOutputm, &FrmQuorvel::outputm_MouseDown},
+    {LabelId::kMinutes1, &FrmQuorvel::minutes1_MouseDown},
+    {LabelId::kOutputs, &FrmQuorvel::outputs_MouseDown},
+    {LabelId::kSeconds1, &FrmQuorvel::seconds1_MouseDown},
+}};
+
+constexpr bool LabelHandlersFollowTheLayout() {
+  for (std::size_t i = 0; i < kLabelCount; ++i) {
+    if (kLabelMouseDown[i].id != kReadoutLabels[i].id) return false;
   }
-  return &FrmQuorvel::seconds1_MouseDown;
+  return true;
+}
+static_assert(LabelHandlersFollowTheLayout(), "kLabelMouseDown must follow kReadoutLabels");
+
+// The mouse-down handler of one readout label.
+constexpr MouseDownHandler LabelMouseDownHandler(LabelId id) {
+  for (const LabelMouseDown& entry : kLabelMouseDown) {
+    if (entry.id == id) return entry.handler;
+  }
+  return &FrmQuorvel::Form_MouseDown;
 }
 
 // The click handler of each menu item; the separator has none.

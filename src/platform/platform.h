@@ -19,28 +19,30 @@ class Label {
 enum class WindowState { kNormal, kMinimised };
 
 // A top-level window. Edges and sizes are twips of the outer frame, from the screen's top-left.
+// The window is a translation only: whether frmQuorvel is hidden, and in which state it comes back,
+// is kept by its handlers, which call SetState on a shown window alone.
 class Window {
  public:
   virtual ~Window() = default;
+  // The state the window system shows the window in.
   virtual WindowState State() const = 0;
   virtual void SetState(WindowState state) = 0;
-  virtual bool Visible() const = 0;
+  // Shows the window, always in its normal state, or withdraws it from the screen.
   virtual void SetVisible(bool visible) = 0;
   virtual float Top() const = 0;
   virtual float Left() const = 0;
-  virtual void SetTop(float twips) = 0;
-  virtual void SetLeft(float twips) = 0;
+  // Moves the outer top-left corner; the size stays. Shown or not, the window stands there next.
+  virtual void Move(float left, float top) = 0;
   // False where the window system can neither report nor place a window (a bare Wayland session).
   virtual bool PositionKnown() const = 0;
+  // The farthest from the screen's corner, in twips, that the window system can place an edge.
+  virtual float MaxEdgeTwips() const = 0;
   virtual float OuterWidth() const = 0;
   virtual float OuterHeight() const = 0;
-  // Moves the outer top-left corner; the size stays.
-  virtual void Move(float left, float top) = 0;
   // Sets or clears the topmost state only: never moves, sizes, shows or activates the window.
   virtual void SetTopmost(bool topmost) = 0;
   // Whether the window has a taskbar button of its own.
   virtual void SetTaskbarButton(bool shown) = 0;
-  virtual void Show() = 0;
   virtual void Activate() = 0;
   // Closes and destroys the native window; the object only answers harmlessly afterwards.
   virtual void Close() = 0;
@@ -75,10 +77,25 @@ class PopupMenu {
   virtual void Open(MenuId default_item) = 0;
 };
 
+// TrayIcon1, the notification-area icon: a tip text, a visibility switch, and two events
+// (RightClick, LeftDoubleClick) that the backend delivers to frmQuorvel's handlers, with a third,
+// HostChanged, when the notification area comes or goes.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual void SetTipText(std::string_view text) = 0;
+  // False withdraws the icon from the notification area at once.
+  virtual void SetIconVisible(bool visible) = 0;
+  // Whether a notification area is there that takes this icon, so the user can come back to a
+  // hidden window through it. The backend calls TrayIcon1_HostChanged when this changes.
+  virtual bool Available() const = 0;
+};
+
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  // Puts plain text on the clipboard; when another program holds it, nothing happens.
+  // Puts plain text on the clipboard; when another program holds it, nothing is copied, and the
+  // backend says so on stderr.
   virtual void SetText(std::string_view text) = 0;
 };
 

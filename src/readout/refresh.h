@@ -5,7 +5,6 @@
 
 #include "platform/platform.h"
 #include "readout/running_time.h"
-#include "tray/tray_icon.h"
 
 namespace quorvel {
 

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "about/frm_about.h"
 #include "fake/fake_platform.h"
 #include "mainwindow/frm_quorvel.h"
@@ -50,7 +53,8 @@ TEST_F(About, FirstOpenCreatesAndCentresTheBoxThenShowsIt) {
   p.factory.outer_height = 1950;
   form.mnuabout_Click();
   // (15360 - 2595) / 2 and (11520 - 1950) / 2, whole numbers toward zero.
-  EXPECT_THAT(p.log, ElementsAre("frmAbout.Create", "frmAbout.Move 6382,4785", "frmAbout.Show"));
+  EXPECT_THAT(p.log,
+              ElementsAre("frmAbout.Create", "frmAbout.Move 6382,4785", "frmAbout.Visible=true"));
   ASSERT_NE(form.About(), nullptr);
 }
 
@@ -59,25 +63,31 @@ TEST_F(About, ASecondOpenOnlyShowsAndActivatesTheSameBox) {
   p.factory.last->Move(10, 20);  // the user dragged it away
   p.ClearLog();
   form.mnuabout_Click();
-  EXPECT_THAT(p.log, ElementsAre("frmAbout.Show", "frmAbout.Activate"));
+  EXPECT_THAT(p.log, ElementsAre("frmAbout.Visible=true", "frmAbout.Activate"));
   EXPECT_EQ(p.factory.created, 1);
   EXPECT_EQ(p.factory.last->Left(), 10.0f);
 }
 
 TEST_F(About, EachClickHandlerClosesTheBoxAndTheNextOpenMakesANewOne) {
-  using Handler = void (FrmAbout::*)();
-  const Handler handlers[] = {&FrmAbout::Command1_Click, &FrmAbout::Form_Click,
-                              &FrmAbout::Label1_Click, &FrmAbout::Label2_Click,
-                              &FrmAbout::Label3_Click};
+  // The window manager's close (the box has no close button of its own) closes it too.
+  const auto wm_close = [](FrmAbout& box) {
+    std::int16_t cancel = 1;
+    box.Form_Unload(cancel);
+    EXPECT_EQ(cancel, 0);
+  };
+  const std::vector<std::function<void(FrmAbout&)>> handlers = {
+      std::mem_fn<void()>(&FrmAbout::Command1_Click), std::mem_fn<void()>(&FrmAbout::Form_Click),
+      std::mem_fn<void()>(&FrmAbout::Label1_Click),   std::mem_fn<void()>(&FrmAbout::Label2_Click),
+      std::mem_fn<void()>(&FrmAbout::Label3_Click),   wm_close};
   int expected_boxes = 0;
-  for (Handler handler : handlers) {
+  for (const auto& handler : handlers) {
     form.mnuabout_Click();
     ++expected_boxes;
     fake::FakeWindow* box = p.factory.last;
-    (p.factory.last_events->*handler)();
+    handler(*p.factory.last_events);
     EXPECT_TRUE(box->closed());
     EXPECT_EQ(form.About(), nullptr);
-    (p.factory.last_events->*handler)();  // a click that arrives late closes nothing twice
+    handler(*p.factory.last_events);  // a click that arrives late closes nothing twice
     EXPECT_EQ(p.log.back(), "frmAbout.Close");
     EXPECT_EQ(std::count(p.log.begin(), p.log.end(), "frmAbout.Close"), 1);
     p.ClearLog();

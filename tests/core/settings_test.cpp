@@ -51,13 +51,16 @@ TEST(NumberText, ReadsOnlyNumberTexts) {
 }
 
 TEST(StoredEdge, IgnoresWhatCannotBeAWindowEdge) {
-  EXPECT_EQ(StoredEdge("1860", "."), 1860.0f);
-  EXPECT_EQ(StoredEdge("45000.0", "."), 45000.0f);  // only the exact text "45000" is ignored
-  EXPECT_EQ(StoredEdge("-45000", "."), -45000.0f);
-  EXPECT_EQ(StoredEdge("491505", "."), 491505.0f);
+  constexpr float kX11Edge = 32767.0f * 15.0f;  // 16-bit pixel coordinates at 96 dpi
+  EXPECT_EQ(StoredEdge("1860", ".", kX11Edge), 1860.0f);
+  EXPECT_EQ(StoredEdge("45000.0", ".", kX11Edge), 45000.0f);  // only the exact "45000" is ignored
+  EXPECT_EQ(StoredEdge("-45000", ".", kX11Edge), -45000.0f);
+  EXPECT_EQ(StoredEdge("491505", ".", kX11Edge), 491505.0f);
   for (const char* text : {"", "45000", "junk", "491520", "-1000000", "99999999999"}) {
-    EXPECT_FALSE(StoredEdge(text, ".").has_value()) << '"' << text << '"';
+    EXPECT_FALSE(StoredEdge(text, ".", kX11Edge).has_value()) << '"' << text << '"';
   }
+  // The window system's own limit decides: the same text holds on a screen that reaches further.
+  EXPECT_EQ(StoredEdge("491520", ".", 2.0f * kX11Edge), 491520.0f);
 }
 
 }  // namespace

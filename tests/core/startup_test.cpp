@@ -48,12 +48,17 @@ TEST_F(Startup, FirstRunChangesNothing) {
 TEST_F(Startup, AppliesOnTopThenHiddenThenTopThenLeft) {
   Seed("1200", "-300", "yes", "yes");
   p.window.resize_handler = &form;  // minimising runs the resize handler at once, as for real
-  EXPECT_THAT(Load(), ElementsAre("SetWindowPos frmQuorvel HWND_TOPMOST",
-                                  "mnualwaystop.Checked=true", "frmQuorvel.WindowState=minimised",
-                                  "frmQuorvel.Visible=false", "frmQuorvel.Visible=false",
-                                  "frmQuorvel.Top=1200", "frmQuorvel.Left=-300"));
-  EXPECT_EQ(p.window.State(), WindowState::kMinimised);
+  EXPECT_THAT(Load(),
+              ElementsAre("SetWindowPos frmQuorvel HWND_TOPMOST", "mnualwaystop.Checked=true",
+                          "frmQuorvel.Visible=false", "frmQuorvel.Move -300,1200"));
+  // The window system keeps no state for a hidden window: the handlers hold it as minimised.
+  EXPECT_EQ(form.State(), WindowState::kMinimised);
+  EXPECT_FALSE(form.Visible());
   EXPECT_FALSE(p.window.Visible());
+  // Restored from the tray, it is still topmost, with the check mark.
+  form.TrayIcon1_LeftDoubleClick();
+  EXPECT_TRUE(p.window.topmost());
+  EXPECT_TRUE(p.mnualwaystop.Checked());
 }
 
 // Only "yes" in lower case is yes, for the flag text itself and for the start-up that reads "Mini"
@@ -69,7 +74,7 @@ TEST_F(Startup, OnlyTheExactLowerCaseYesCounts) {
     f.Start();
     EXPECT_FALSE(q.window.topmost()) << text;
     EXPECT_FALSE(q.mnualwaystop.Checked()) << text;
-    EXPECT_EQ(q.window.State(), WindowState::kNormal) << text;
+    EXPECT_EQ(f.State(), WindowState::kNormal) << text;
     EXPECT_TRUE(q.window.Visible()) << text;
   }
 }
@@ -87,24 +92,27 @@ TEST_F(Startup, EachEdgeIsAppliedOrIgnoredOnItsOwn) {
     const char* left;
     std::vector<std::string> applied;
   };
+  // The window stands at left 222, top 111 before the start; an edge not applied stays there.
   const Case cases[] = {
-      {"45000", "2000", {"frmQuorvel.Left=2000"}},
-      {"1500", "45000", {"frmQuorvel.Top=1500"}},
-      {"45000.0", "45000", {"frmQuorvel.Top=45000"}},
-      {nullptr, "2000", {"frmQuorvel.Left=2000"}},
+      {"45000", "2000", {"frmQuorvel.Move 2000,111"}},
+      {"1500", "45000", {"frmQuorvel.Move 222,1500"}},
+      {"45000.0", "45000", {"frmQuorvel.Move 222,45000"}},
+      {nullptr, "2000", {"frmQuorvel.Move 2000,111"}},
       {"", "", {}},
-      {"1860", nullptr, {"frmQuorvel.Top=1860"}},
+      {"1860", nullptr, {"frmQuorvel.Move 222,1860"}},
       // Texts that are no window edge at all are ignored, never applied as nonsense.
       {"junk", "12abc", {}},
       {"nan", "inf", {}},
       {"1e999", "-1e999", {}},
       {"99999999999999999999999999999999999999999999", "-4000000000", {}},
-      {"-15", "600000", {"frmQuorvel.Top=-15"}},
+      {"-15", "600000", {"frmQuorvel.Move 222,-15"}},
   };
   for (const Case& c : cases) {
     FakePlatform q;
     if (c.top) q.store.Seed(kSectionWindowPos, kKeyTop, c.top);
     if (c.left) q.store.Seed(kSectionWindowPos, kKeyLeft, c.left);
+    q.window.Move(222, 111);
+    q.ClearLog();
     FrmQuorvel f(q.Parts());
     f.Form_Load();
     const std::vector<std::string> applied(q.log.begin() + 4, q.log.end());
@@ -116,7 +124,7 @@ TEST_F(Startup, EachEdgeIsAppliedOrIgnoredOnItsOwn) {
 TEST_F(Startup, UsesTheLocalesDecimalSeparator) {
   p.locale.separator = ",";
   Seed("1860,5", "120.5", nullptr, nullptr);
-  EXPECT_THAT(Load(), ElementsAre("frmQuorvel.Top=1860.5"));
+  EXPECT_THAT(Load(), ElementsAre("frmQuorvel.Move 4035,1860.5"));
 }
 
 TEST_F(Startup, StartShowsTheWindowUnlessItStartsInTheTray) {
@@ -129,7 +137,7 @@ TEST_F(Startup, StartShowsTheWindowUnlessItStartsInTheTray) {
   FrmQuorvel hidden(q.Parts());
   hidden.Start();
   EXPECT_FALSE(q.window.Visible());
-  EXPECT_EQ(q.window.State(), WindowState::kMinimised);
+  EXPECT_EQ(hidden.State(), WindowState::kMinimised);
   EXPECT_TRUE(q.tray.icon_visible());
 }
 
@@ -138,7 +146,7 @@ TEST_F(Startup, WithoutANotificationAreaAHiddenStartShowsTheWindowOnTheTaskbar) 
   Seed("1200", nullptr, "yes", nullptr);
   form.Start();
   EXPECT_TRUE(p.window.Visible());
-  EXPECT_EQ(p.window.State(), WindowState::kNormal);
+  EXPECT_EQ(form.State(), WindowState::kNormal);
   EXPECT_TRUE(p.window.taskbar_button());
   EXPECT_EQ(p.window.Top(), 1200.0f);
 }

@@ -28,15 +28,22 @@ class Tray : public testing::Test {
 
 TEST_F(Tray, MinimisingHidesAndTheDoubleClickRestoresWhereItStood) {
   p.window.SetTop(3000);
-  p.window.SetTopmost(true);  // an always-on-top window hides like any other
+  form.mnualwaystop_Click();  // an always-on-top window hides like any other
   p.ClearLog();
   Minimise();
   EXPECT_THAT(p.log, ElementsAre("frmQuorvel.WindowState=minimised", "frmQuorvel.Visible=false"));
   EXPECT_TRUE(p.tray.icon_visible());
 
+  EXPECT_EQ(form.State(), WindowState::kMinimised);
+
   p.ClearLog();
   form.TrayIcon1_LeftDoubleClick();
-  EXPECT_THAT(p.log, ElementsAre("frmQuorvel.WindowState=normal", "frmQuorvel.Visible=true"));
+  // The normal state is set while the window is hidden, which the window system keeps nothing
+  // of: the window is shown, in its normal state.
+  EXPECT_THAT(p.log,
+              ElementsAre("frmQuorvel.Visible=true", "SetWindowPos frmQuorvel HWND_TOPMOST"));
+  EXPECT_EQ(form.State(), WindowState::kNormal);
+  EXPECT_EQ(p.window.State(), WindowState::kNormal);
   EXPECT_EQ(p.window.Top(), 3000.0f);
   EXPECT_TRUE(p.window.topmost());
 }
@@ -230,7 +237,7 @@ TEST(TrayLate, ATrayThatAppearsDoesWhatAStartWithItWouldHaveDoneUnlessTheUserAct
     EXPECT_EQ(p.window.Visible(), c.shown_after);
     EXPECT_FALSE(p.window.taskbar_button());
     if (!c.shown_after) {
-      EXPECT_EQ(p.window.State(), WindowState::kMinimised);
+      EXPECT_EQ(form.State(), WindowState::kMinimised);
     }
     p.ClearLog();
     form.mnuQuit_Click();

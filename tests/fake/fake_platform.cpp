@@ -40,6 +40,8 @@ void FakeWindow::SetState(WindowState state) {
 
 void FakeWindow::SetVisible(bool visible) {
   visible_ = visible;
+  if (visible) state_ = WindowState::kNormal;  // a window is shown in its normal state
+  if (!visible) topmost_ = false;  // as a window manager may forget it for a withdrawn window
   log_.push_back(name_ + ".Visible=" + Bool(visible));
 }
 
@@ -68,11 +70,6 @@ void FakeWindow::SetTopmost(bool topmost) {
 void FakeWindow::SetTaskbarButton(bool shown) {
   taskbar_button_ = shown;
   log_.push_back(name_ + ".TaskbarButton=" + Bool(shown));
-}
-
-void FakeWindow::Show() {
-  visible_ = true;
-  log_.push_back(name_ + ".Show");
 }
 
 void FakeWindow::Activate() {

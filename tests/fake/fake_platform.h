@@ -37,21 +37,23 @@ class FakeWindow : public Window {
   FakeWindow(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
   WindowState State() const override { return state_; }
   void SetState(WindowState state) override;
-  bool Visible() const override { return visible_; }
   void SetVisible(bool visible) override;
   float Top() const override { return top_; }
   float Left() const override { return left_; }
-  void SetTop(float twips) override;
-  void SetLeft(float twips) override;
+  void Move(float left, float top) override;
   bool PositionKnown() const override { return position_known; }
+  float MaxEdgeTwips() const override { return max_edge_twips; }
   float OuterWidth() const override { return outer_width; }
   float OuterHeight() const override { return outer_height; }
-  void Move(float left, float top) override;
   void SetTopmost(bool topmost) override;
   void SetTaskbarButton(bool shown) override;
-  void Show() override;
   void Activate() override;
   void Close() override;
+
+  // What the window system shows; a test moves the window by one edge as the user would.
+  bool Visible() const { return visible_; }
+  void SetTop(float twips);
+  void SetLeft(float twips);
 
   bool topmost() const { return topmost_; }
   bool closed() const { return closed_; }
@@ -59,6 +61,7 @@ class FakeWindow : public Window {
 
   // Set by a test before the code under test runs.
   bool position_known = true;
+  float max_edge_twips = 32767.0f * 15.0f;  // X11's 16-bit coordinates at 96 dpi
   float outer_width = 4545;
   float outer_height = 900;
   // A real window system runs the resize handler as soon as the window is minimised.
@@ -113,7 +116,7 @@ class FakePopupMenu : public PopupMenu {
 class FakeTrayIcon : public TrayIcon {
  public:
   explicit FakeTrayIcon(Log& log) : log_(log) {}
-  std::string TipText() const override { return tip_; }
+  const std::string& TipText() const { return tip_; }
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
   bool Available() const override { return available; }

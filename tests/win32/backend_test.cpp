@@ -797,6 +797,47 @@ TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
   DestroyWindow(owner);
 }
 
+// How many `message`s wait in this thread's queue for `owner`; they are taken out.
+int TakePosted(HWND owner, UINT message) {
+  int count = 0;
+  MSG posted{};
+  while (PeekMessageW(&posted, owner, message, message, PM_REMOVE)) ++count;
+  return count;
+}
+
+TEST(Win32Tray, TellsItsOwnerEachTimeTheShellTakesOrLosesTheIcon) {
+  g_shell = ShellStandIn{};
+  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  constexpr UINT kHostChanged = MainWindow::kTrayHostMessage;
+  {
+    Win32TrayIcon tray(&StandInNotify, 50);
+    tray.Attach(owner, WM_APP + 1, LoadIconW(nullptr, IDI_APPLICATION), kHostChanged);
+    g_shell.refusing = true;
+    EXPECT_FALSE(tray.TryAdd());
+    EXPECT_EQ(TakePosted(owner, kHostChanged), 0);  // it never had the icon: nothing changed
+    g_shell.refusing = false;
+    EXPECT_TRUE(tray.TryAdd());
+    EXPECT_EQ(TakePosted(owner, kHostChanged), 1);
+    tray.SetTipText("Quorvel: 1 Second");
+    EXPECT_EQ(TakePosted(owner, kHostChanged), 0);
+
+    g_shell.holds = false;  // lost with no TaskbarCreated, and refused for now
+    g_shell.refusing = true;
+    tray.SetTipText("Quorvel: 2 Seconds");
+    EXPECT_FALSE(tray.Available());
+    EXPECT_EQ(TakePosted(owner, kHostChanged), 1);
+    tray.SetTipText("Quorvel: 3 Seconds");
+    EXPECT_EQ(TakePosted(owner, kHostChanged), 0);
+    g_shell.refusing = false;
+    EXPECT_TRUE(tray.TryAdd());
+    EXPECT_EQ(TakePosted(owner, kHostChanged), 1);
+  }
+  KillTimer(owner, Win32TrayIcon::kRetryTimer);
+  DestroyWindow(owner);
+}
+
 TEST(MainWindowShutdown, CloseAndTheSessionsEndRunTheShutdownOnce) {
   {
     App app;

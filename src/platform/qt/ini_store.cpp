@@ -770,8 +770,12 @@ std::string IniSettingsStore::ReadSetting(std::string_view app, std::string_view
     if (loaded.state != FileState::kValid) return "";
     const Line* line = Find(loaded.document, section, key);
     return line != nullptr ? line->value : "";
-  } catch (...) {
-    return "";  // out of memory or a path the library refuses: the entry reads as absent
+  } catch (const std::exception& error) {
+    // Out of memory, or a path the library refuses: the entry reads as absent, and says so.
+    std::fprintf(stderr, "quorvel: setting %.*s/%.*s not read: %s\n",
+                 static_cast<int>(section.size()), section.data(), static_cast<int>(key.size()),
+                 key.data(), error.what());
+    return "";
   }
 }
 

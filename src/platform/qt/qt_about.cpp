@@ -1,22 +1,12 @@
 // The About box's widgets.
 #include "platform/qt/qt_about.h"
+#include "platform/qt/qt_text.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
 
 namespace quorvel::qt {
-namespace {
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QRect ToPixels(const Rect& r, const Twips& twips) {
-  return {twips.ToPixels(r.left), twips.ToPixels(r.top), twips.ToPixels(r.width),
-          twips.ToPixels(r.height)};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool IsClick(const QWidget& widget, const QMouseEvent& event) {
   return event.button() == Qt::LeftButton && widget.rect().contains(event.position().toPoint());
@@ -27,8 +17,8 @@ AboutLabel::AboutLabel(const AboutControlSpec& spec, const Twips& twips, FrmAbou
     : QLabel(ToQString(spec.text), parent), id_(spec.id), events_(events) {
   setObjectName(ToQString(spec.name));
   setTextFormat(Qt::PlainText);
-  setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  setGeometry(ToPixels(spec.place, twips));
+  setAlignment(AlignmentFor(spec.align));
+  setGeometry(twips.ToPixels(spec.place));
   if (spec.has_font) ApplyFont(this, spec.font);
 }
 
@@ -53,7 +43,7 @@ AboutWidget::AboutWidget(FrmAbout& events, const Twips& twips)
     if (control.kind == AboutControlKind::kButton) {
       ok_ = new QPushButton(ToQString(control.text), this);
       ok_->setObjectName(ToQString(control.name));
-      ok_->setGeometry(ToPixels(control.place, twips));
+      ok_->setGeometry(twips.ToPixels(control.place));
       ok_->setAutoDefault(false);
       const auto handler = AboutClickHandler(control.id);
       QObject::connect(ok_, &QPushButton::clicked, this, [this, handler] { (events_.*handler)(); });
@@ -73,10 +63,10 @@ void AboutWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void AboutWidget::closeEvent(QCloseEvent* event) {
-  // A close from the window manager (its taskbar menu, a key of its own) closes the box the way
-  // a click on it does, so the box is discarded and the next About opens a fresh one.
+  // Whether the box closes is the handler's to say; when it does, it closes the window itself.
   event->ignore();
-  events_.Form_Click();
+  std::int16_t cancel = 0;
+  events_.Form_Unload(cancel);
 }
 
 void AboutWidget::showEvent(QShowEvent* event) {
@@ -85,8 +75,8 @@ void AboutWidget::showEvent(QShowEvent* event) {
 }
 
 std::unique_ptr<Window> QtWindowFactory::CreateAboutWindow(FrmAbout& events) {
-  return std::make_unique<QtWindow>(new AboutWidget(events, twips_), twips_,
-                                    !kAboutWindow.taskbar_button, true);
+  return std::make_unique<QtWindow>(std::make_unique<AboutWidget>(events, twips_), twips_,
+                                    !kAboutWindow.taskbar_button);
 }
 
 }  // namespace quorvel::qt

@@ -14,8 +14,8 @@ std::array<QtLabel, kLabelCount> MakeLabels(QuorvelWidget& widget) {
           at(LabelId::kOutputs), at(LabelId::kSeconds1)};
 }
 
-QuorvelWidget* MakeWidget(Twips twips) {
-  auto* widget = new QuorvelWidget(twips);
+std::unique_ptr<QuorvelWidget> MakeWidget(Twips twips) {
+  auto widget = std::make_unique<QuorvelWidget>(twips);
   widget->setWindowIcon(AppIcon());
   return widget;
 }
@@ -24,9 +24,9 @@ QuorvelWidget* MakeWidget(Twips twips) {
 
 QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
     : twips_(Twips::OfPrimaryScreen()),
-      widget_(MakeWidget(twips_)),
-      window_(widget_.get(), twips_, !kQuorvelWindow.taskbar_button, false),
-      labels_(MakeLabels(*widget_)),
+      window_(MakeWidget(twips_), twips_, !kQuorvelWindow.taskbar_button),
+      widget_(static_cast<QuorvelWidget&>(*window_.widget())),
+      labels_(MakeLabels(widget_)),
       tray_(TrayIconImage(), &menu_.menu(), false),
       screen_(twips_),
       factory_(twips_),
@@ -46,14 +46,14 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
           .factory = factory_,
           .surface = *this,
       }) {
-  widget_->Bind(&form_);
-  MakeReadoutAccessible(*widget_);
+  widget_.Bind(&form_);
+  MakeReadoutAccessible(widget_);
   menu_.Bind(&form_);
   tray_.Bind(&form_);
   timer_.setInterval(1000);
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
     form_.Timer1_Timer();
-    AnnounceReadout(*widget_);
+    AnnounceReadout(widget_);
   });
 }
 
@@ -66,7 +66,7 @@ void QtQuorvel::Start() {
 }
 
 void QtQuorvel::ApplyGeometry(const ReadoutGeometry& geometry) {
-  window_.KeepingCorner([this, &geometry] { widget_->ApplyGeometry(geometry); });
+  window_.KeepingCorner([this, &geometry] { widget_.ApplyGeometry(geometry); });
 }
 
 void QtQuorvel::SystemClose() {

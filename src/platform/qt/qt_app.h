@@ -29,7 +29,7 @@ class QtQuorvel : private ReadoutSurface {
   void SystemClose();
 
   FrmQuorvel& form() { return form_; }
-  QuorvelWidget& widget() { return *widget_; }
+  QuorvelWidget& widget() { return widget_; }
   QtWindow& window() { return window_; }
   QtPopupMenu& menu() { return menu_; }
   QtTrayIcon& tray() { return tray_; }
@@ -40,8 +40,8 @@ class QtQuorvel : private ReadoutSurface {
   void ApplyGeometry(const ReadoutGeometry& geometry) override;
 
   Twips twips_;
-  std::unique_ptr<QuorvelWidget> widget_;
-  QtWindow window_;
+  QtWindow window_;        // owns the widget
+  QuorvelWidget& widget_;  // window_'s widget, as frmQuorvel's surface
   std::array<QtLabel, kLabelCount> labels_;
   QtPopupMenu menu_;
   QtTrayIcon tray_;

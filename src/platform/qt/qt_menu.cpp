@@ -1,5 +1,6 @@
 // The popup menu and its items.
 #include "platform/qt/qt_menu.h"
+#include "platform/qt/qt_text.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -9,10 +10,8 @@ namespace {
 
 QAction* MakeAction(QMenu& menu, const MenuItemSpec& spec) {
   if (spec.kind == MenuKind::kSeparator) return menu.addSeparator();
-  QAction* action = menu.addAction(
-      QString::fromUtf8(spec.caption.data(), static_cast<qsizetype>(spec.caption.size())));
-  action->setObjectName(
-      QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
+  QAction* action = menu.addAction(ToQString(spec.caption));
+  action->setObjectName(ToQString(spec.name));
   action->setCheckable(spec.kind == MenuKind::kCheckable);
   action->setChecked(spec.checked_at_creation);
   return action;
@@ -57,8 +56,7 @@ QtPopupMenu::QtPopupMenu()
     : menu_(),
       actions_(MakeActions(menu_)),
       items_(MakeItems(actions_, std::make_index_sequence<kPopUpItems.size()>{})) {
-  menu_.setObjectName(
-      QString::fromUtf8(kPopUpCaption.data(), static_cast<qsizetype>(kPopUpCaption.size())));
+  menu_.setObjectName(ToQString(kPopUpCaption));
   menu_.setTitle(menu_.objectName());
 }
 

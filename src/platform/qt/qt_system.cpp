@@ -1,5 +1,6 @@
 // Clipboard, clock, screen, locale, process end and signals.
 #include "platform/qt/qt_system.h"
+#include "platform/qt/qt_text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -22,9 +24,11 @@ namespace quorvel::qt {
 
 void QtClipboard::SetText(std::string_view text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (!clipboard) return;
-  clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                     QClipboard::Clipboard);
+  if (!clipboard) {
+    std::fprintf(stderr, "quorvel: nothing copied: the desktop offers no clipboard\n");
+    return;
+  }
+  clipboard->setText(ToQString(text), QClipboard::Clipboard);
 }
 
 std::uint64_t BootClock::MillisecondsSinceStart() {

@@ -1,5 +1,6 @@
 // The tray icon.
 #include "platform/qt/qt_tray.h"
+#include "platform/qt/qt_text.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,7 +26,7 @@ bool WatcherRegistered() {
 // tells which one this icon is.
 QtTrayIcon::QtTrayIcon(const QIcon& icon, QMenu* menu, bool show_now)
     : dbus_(WatcherRegistered()), icon_(icon) {
-  icon_.setToolTip(QString::fromUtf8(tip_.data(), static_cast<qsizetype>(tip_.size())));
+  icon_.setToolTip(ToQString(tip_));
   // NOTE: on an XEmbed tray Qt pops a context menu set here up by itself on a right click,
   // around TrayIcon1_RightClick and its bold Exit; only the D-Bus item exports it.
   if (dbus_ && menu) icon_.setContextMenu(menu);
@@ -77,7 +78,7 @@ void QtTrayIcon::Bind(FrmQuorvel* form) {
 void QtTrayIcon::SetTipText(std::string_view text) {
   if (text == tip_) return;
   tip_.assign(text);
-  icon_.setToolTip(QString::fromUtf8(tip_.data(), static_cast<qsizetype>(tip_.size())));
+  icon_.setToolTip(ToQString(tip_));
 }
 
 void QtTrayIcon::SetIconVisible(bool visible) {

@@ -25,7 +25,8 @@ class QtTrayIcon : public TrayIcon {
   void Show();
   void Bind(FrmQuorvel* form);
 
-  std::string TipText() const override { return tip_; }
+  // The tip the icon carries now, kept so an unchanged tip costs no conversion.
+  const std::string& TipText() const { return tip_; }
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
   bool Available() const override;

@@ -1,5 +1,6 @@
 // frmQuorvel's widgets and the Window operations on Qt top-level widgets.
 #include "platform/qt/qt_window.h"
+#include "platform/qt/qt_text.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -33,7 +34,9 @@ x11::FrameExtents Extents(const QWidget& widget) {
   return extents_known ? known_extents : extents;
 }
 
-Qt::Alignment ToQt(Align align) {
+}  // namespace
+
+Qt::Alignment AlignmentFor(Align align) {
   switch (align) {
     case Align::kLeft:
       return Qt::AlignLeft | Qt::AlignTop;
@@ -45,12 +48,9 @@ Qt::Alignment ToQt(Align align) {
   return Qt::AlignRight | Qt::AlignTop;
 }
 
-QRect ToPixels(const Rect& r, const Twips& twips) {
-  return {twips.ToPixels(r.left), twips.ToPixels(r.top), twips.ToPixels(r.width),
-          twips.ToPixels(r.height)};
+QRect Twips::ToPixels(const Rect& r) const {
+  return {ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height)};
 }
-
-}  // namespace
 
 int Twips::LogicalToDevice(int pixels) const {
   return static_cast<int>(std::lround(pixels * device_ratio));
@@ -88,7 +88,7 @@ std::int16_t ShiftValue(Qt::KeyboardModifiers modifiers) {
 }
 
 void ApplyFont(QWidget* widget, const Font& spec) {
-  QFont font(QString::fromUtf8(spec.face.data(), static_cast<qsizetype>(spec.face.size())));
+  QFont font(ToQString(spec.face));
   font.setPointSizeF(spec.points);
   font.setWeight(static_cast<QFont::Weight>(spec.weight));
   font.setItalic(spec.italic);
@@ -99,8 +99,8 @@ void ApplyFont(QWidget* widget, const Font& spec) {
 
 // --- QtWindow ---
 
-QtWindow::QtWindow(QWidget* widget, Twips twips, bool skip_taskbar, bool owns_widget)
-    : widget_(widget), twips_(twips), skip_taskbar_(skip_taskbar), owns_widget_(owns_widget) {
+QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskbar)
+    : widget_(widget.release()), twips_(twips), skip_taskbar_(skip_taskbar) {
   // The native window exists from here on, so its states can be set before it is first mapped.
   widget_->winId();
   if (skip_taskbar_ && x11::Available()) {
@@ -137,25 +137,20 @@ void QtWindow::AllowedActionsChanged() {
 
 QtWindow::~QtWindow() {
   QObject::disconnect(title_bar_states_);
-  // Never reached from inside the widget's own handlers, so the widget can go at once; its
-  // events must not reach handlers that are gone.
-  if (owns_widget_) delete widget_.data();
+  // Never reached from inside the widget's own handlers, so the widget can go at once (a closed
+  // one still waiting for its deferred delete too); its events must not reach handlers that are
+  // gone.
+  delete widget_.data();
 }
 
 WindowState QtWindow::State() const {
-  if (!widget_) return WindowState::kNormal;
-  if (!widget_->isVisible()) return hidden_state_;
-  return widget_->isMinimized() ? WindowState::kMinimised : WindowState::kNormal;
+  return widget_ && widget_->isMinimized() ? WindowState::kMinimised : WindowState::kNormal;
 }
 
 void QtWindow::SetState(WindowState state) {
-  if (!widget_) return;
-  if (!widget_->isVisible()) {
-    // NOTE: Qt's xcb window maps itself when a minimised state is cleared or when it is moved, even
-    // while hidden; so a hidden window's state is only recorded, and applied when it is shown.
-    hidden_state_ = state;
-    return;
-  }
+  // NOTE: Qt's xcb window maps itself when a minimised state is cleared or when it is moved, even
+  // while hidden; the handlers change the state of a shown window only.
+  if (!widget_ || !widget_->isVisible()) return;
   const Qt::WindowStates states = widget_->windowState();
   widget_->setWindowState(state == WindowState::kMinimised ? states | Qt::WindowMinimized
                                                            : states & ~Qt::WindowMinimized);
@@ -187,25 +182,17 @@ void QtWindow::AnswerTitleBarState(Qt::WindowState state) {
   answering_ = false;
 }
 
-bool QtWindow::Visible() const {
-  return widget_ && widget_->isVisible();
-}
-
 void QtWindow::SetVisible(bool visible) {
   if (!widget_ || closed_ || visible == widget_->isVisible()) return;
   if (!visible) {
-    hidden_state_ = State();
     offscreen_client_ = ClientOrigin();
     widget_->hide();
     return;
   }
   WriteStatesBeforeMap();
+  // A window hidden as minimised keeps Qt's minimised state, which would map it iconified.
   const Qt::WindowStates states = widget_->windowState();
-  const bool minimised = hidden_state_ == WindowState::kMinimised;
-  if (minimised != states.testFlag(Qt::WindowMinimized)) {
-    widget_->setWindowState(minimised ? states | Qt::WindowMinimized
-                                      : states & ~Qt::WindowMinimized);
-  }
+  if (states.testFlag(Qt::WindowMinimized)) widget_->setWindowState(states & ~Qt::WindowMinimized);
   widget_->show();
   if (offscreen_client_) {
     x11::MoveClient(static_cast<std::uintptr_t>(widget_->winId()), offscreen_client_->x(),
@@ -213,8 +200,6 @@ void QtWindow::SetVisible(bool visible) {
     offscreen_client_.reset();
   }
   remember_place_.start();
-  if (topmost_)
-    x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kAbove, true, true);
 }
 
 void QtWindow::WriteStatesBeforeMap() {
@@ -225,7 +210,7 @@ void QtWindow::WriteStatesBeforeMap() {
   // NOTE: icewm never lets go of an above state that a window brought with it when mapped, so that
   // state is asked for once the window is mapped, as a change the window manager can undo.
   x11::SetState(id, x11::kAbove, false, false);
-  x11::SetState(id, x11::kHidden, hidden_state_ == WindowState::kMinimised, false);
+  x11::SetState(id, x11::kHidden, false, false);
 }
 
 // NOTE: under icewm Qt's idea of a framed window's position can be off by the title bar's height,
@@ -282,19 +267,15 @@ void QtWindow::KeepingCorner(const std::function<void()>& resize) {
   if (shown) PlaceClient(origin);
 }
 
-void QtWindow::SetTop(float twips) {
-  if (!widget_) return;
-  PlaceClient({ClientOrigin().x(), twips_.ToDevicePixels(twips) + Extents(*widget_).top});
-}
-
-void QtWindow::SetLeft(float twips) {
-  if (!widget_) return;
-  PlaceClient({twips_.ToDevicePixels(twips) + Extents(*widget_).left, ClientOrigin().y()});
-}
-
 bool QtWindow::PositionKnown() const {
   // A native Wayland session neither tells a client where its window stands nor lets it choose.
   return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// NOTE: the X protocol carries a window's place in 16 bits; MoveClient holds a farther one at the
+// end, so a stored edge beyond it would only put the window somewhere else.
+float QtWindow::MaxEdgeTwips() const {
+  return twips_.FromDevicePixels(32767);
 }
 
 float QtWindow::OuterWidth() const {
@@ -316,7 +297,6 @@ void QtWindow::Move(float left, float top) {
 }
 
 void QtWindow::SetTopmost(bool topmost) {
-  topmost_ = topmost;
   if (!widget_) return;
   // NOTE: not Qt::WindowStaysOnTopHint: changing window flags re-creates the native window and
   // shows a hidden one again.
@@ -329,10 +309,6 @@ void QtWindow::SetTaskbarButton(bool shown) {
   if (!widget_) return;
   x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kSkipTaskbar,
                 skip_taskbar_ && !wm_refuses_minimise_, widget_->isVisible());
-}
-
-void QtWindow::Show() {
-  SetVisible(true);
 }
 
 void QtWindow::Activate() {
@@ -357,7 +333,7 @@ void QtLabel::SetCaption(std::string_view text) {
   // Most ticks change one label of the eight; the others keep their text and need no new QString.
   if (text == shown_) return;
   shown_.assign(text);
-  label_->ShowText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  label_->ShowText(ToQString(text));
 }
 
 void FrameWidget::mousePressEvent(QMouseEvent* event) {
@@ -368,14 +344,14 @@ void FrameWidget::mousePressEvent(QMouseEvent* event) {
 
 ReadoutLabel::ReadoutLabel(const LabelSpec& spec, const Twips& twips, QWidget* parent)
     : QLabel(parent), id_(spec.id), twips_(twips) {
-  setObjectName(QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
+  setObjectName(ToQString(spec.name));
   // Each tick changes one label's text; an opaque label repaints alone, without Frame1 and the
   // window beneath it. The label fills itself with the window's background from the inherited
   // palette, so the window looks the same as with see-through labels; filling in paintEvent
   // rather than through autoFillBackground spares Qt a second painter at each repaint.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setTextFormat(Qt::PlainText);
-  setAlignment(ToQt(spec.align));
+  setAlignment(AlignmentFor(spec.align));
   setMargin(0);
   setIndent(0);
   ApplyFont(this, kReadoutFont);
@@ -385,8 +361,7 @@ ReadoutLabel::ReadoutLabel(const LabelSpec& spec, const Twips& twips, QWidget* p
                      QColor(Red(kNumberColour), Green(kNumberColour), Blue(kNumberColour)));
     setPalette(palette);
   }
-  ShowText(
-      QString::fromUtf8(spec.design_text.data(), static_cast<qsizetype>(spec.design_text.size())));
+  ShowText(ToQString(spec.design_text));
 }
 
 void ReadoutLabel::ShowText(const QString& text) {
@@ -465,8 +440,7 @@ QuorvelWidget::QuorvelWidget(Twips twips)
       frame_(new FrameWidget(this)) {
   const WindowSpec& spec = kQuorvelWindow;
   setObjectName(QStringLiteral("frmQuorvel"));
-  setWindowTitle(
-      QString::fromUtf8(spec.caption.data(), static_cast<qsizetype>(spec.caption.size())));
+  setWindowTitle(ToQString(spec.caption));
   frame_->setObjectName(QStringLiteral("Frame1"));
   frame_->setFrameStyle(QFrame::Box | QFrame::Sunken);
   for (const LabelSpec& label : kReadoutLabels) {
@@ -483,9 +457,9 @@ void QuorvelWidget::ApplyGeometry(const ReadoutGeometry& layout) {
   // A fixed size gives the window manager equal minimum and maximum sizes: no resizing, no
   // maximise.
   setFixedSize(client);
-  frame_->setGeometry(ToPixels(layout.frame, twips_));
+  frame_->setGeometry(twips_.ToPixels(layout.frame));
   for (std::size_t i = 0; i < kLabelCount; ++i) {
-    const QRect place = ToPixels(layout.labels[i], twips_);
+    const QRect place = twips_.ToPixels(layout.labels[i]);
     ReadoutLabel* label = labels_[static_cast<std::size_t>(kReadoutLabels[i].id)];
     label->move(place.topLeft());
     // A fixed size also spares each new text a layout request to Frame1.

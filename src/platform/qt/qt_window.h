@@ -29,6 +29,8 @@ struct Twips {
   int dpi = 96;  // Qt's logical pixels per logical inch
   double device_ratio = 1.0;
   int ToPixels(double twips) const { return TwipsToPixels(twips, dpi); }
+  // A control's place from a layout table, in Qt's logical pixels.
+  QRect ToPixels(const Rect& place) const;
   float FromPixels(int pixels) const { return static_cast<float>(PixelsToTwips(pixels, dpi)); }
   double DevicePixelsPerInch() const { return dpi * device_ratio; }
   int ToDevicePixels(double twips) const { return TwipsToPixels(twips, DevicePixelsPerInch()); }
@@ -45,30 +47,28 @@ struct Twips {
 std::int16_t ButtonValue(Qt::MouseButton button);
 std::int16_t ShiftValue(Qt::KeyboardModifiers modifiers);
 
-// The Window operations on one top-level QWidget. The widget's own window state is only touched
-// while it is shown; while hidden, the state is kept here and applied when it is shown again.
+// The Window operations on one top-level QWidget, which this object owns: it is deleted with it,
+// or soon after Close().
 class QtWindow : public Window {
  public:
-  // `skip_taskbar`: the window starts without a taskbar button. With `owns_widget` the widget is
-  // deleted with this object.
-  QtWindow(QWidget* widget, Twips twips, bool skip_taskbar, bool owns_widget);
+  // `skip_taskbar`: the window starts without a taskbar button.
+  QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskbar);
+  QtWindow(const QtWindow&) = delete;
+  QtWindow& operator=(const QtWindow&) = delete;
   ~QtWindow() override;
 
   WindowState State() const override;
   void SetState(WindowState state) override;
-  bool Visible() const override;
   void SetVisible(bool visible) override;
   float Top() const override;
   float Left() const override;
-  void SetTop(float twips) override;
-  void SetLeft(float twips) override;
+  void Move(float left, float top) override;
   bool PositionKnown() const override;
+  float MaxEdgeTwips() const override;
   float OuterWidth() const override;
   float OuterHeight() const override;
-  void Move(float left, float top) override;
   void SetTopmost(bool topmost) override;
   void SetTaskbarButton(bool shown) override;
-  void Show() override;
   void Activate() override;
   void Close() override;
   // Runs `resize` and puts a shown window's client area back where it stood.
@@ -95,9 +95,6 @@ class QtWindow : public Window {
   // window keeps its button there: being able to hide it in the tray comes first.
   bool wm_refuses_minimise_ = false;
   std::unique_ptr<x11::AllowedActionsWatch> allowed_actions_;
-  bool topmost_ = false;
-  WindowState hidden_state_ = WindowState::kNormal;
-  bool owns_widget_;
   bool closed_ = false;
   // While the window is not on screen: where its client area was asked to stand, or stood when
   // it was hidden, in device pixels. Qt's own record of it is only as exact as a logical pixel.
@@ -192,6 +189,9 @@ class QuorvelWidget : public QWidget {
 
 // The title-bar buttons and system menu that a layout table's window asks for.
 Qt::WindowFlags WindowFlagsFor(const WindowSpec& spec);
+
+// A layout table's text alignment, at the top of the control.
+Qt::Alignment AlignmentFor(Align align);
 
 // Applies a layout table's font to a widget.
 void ApplyFont(QWidget* widget, const Font& font);

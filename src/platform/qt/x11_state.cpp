@@ -1,7 +1,7 @@
 // _NET_WM_STATE through the xcb connection that Qt opened.
 #include "platform/qt/x11_state.h"
 
-#include <xcb/xcb.h>
+#include "platform/qt/x11_connection.h"
 
 #include <time.h>
 
@@ -13,7 +13,6 @@
 #include <vector>
 
 namespace quorvel::x11 {
-namespace {
 
 xcb_connection_t* Connection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -45,6 +44,8 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   if (atom != XCB_ATOM_NONE) known.push_back({name, atom});
   return atom;
 }
+
+namespace {
 
 std::int64_t MonotonicNanoseconds() {
   timespec now{};
@@ -99,6 +100,10 @@ bool ReadFrameExtents(std::uintptr_t window_id, FrameExtents& extents) {
   if (atom == XCB_ATOM_NONE) return false;
   if (GetExtents(c, window, atom, extents)) return true;
 
+  // A window the window manager left unanswered once is not waited for again: the handler that
+  // asks (the About box's centring reads the extents three times) must not stall each time.
+  static xcb_window_t unanswered = XCB_WINDOW_NONE;
+  if (window == unanswered) return false;
   const xcb_window_t root = RootOf(c, window);
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
   if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE) return false;
@@ -120,6 +125,7 @@ bool ReadFrameExtents(std::uintptr_t window_id, FrameExtents& extents) {
     nanosleep(&pause, nullptr);
     if (GetExtents(c, window, atom, extents)) return true;
   } while (MonotonicNanoseconds() < deadline);
+  unanswered = window;
   return false;
 }
 

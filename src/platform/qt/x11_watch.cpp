@@ -1,7 +1,7 @@
 // The X events this program follows itself, read from Qt's own xcb connection.
 #include "platform/qt/x11_watch.h"
 
-#include <xcb/xcb.h>
+#include "platform/qt/x11_connection.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,21 +10,6 @@
 
 namespace quorvel::x11 {
 namespace {
-
-xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
-  const auto length = static_cast<std::uint16_t>(std::strlen(name));
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  return atom;
-}
 
 // The atoms of one connection, asked for once.
 struct Atoms {
@@ -41,8 +26,8 @@ const Atoms* AtomsOf(xcb_connection_t* c) {
   if (atoms.connection != c) {
     // NOTE: screen 0's tray; Qt itself docks its icon on the primary screen's, which is screen 0
     // on every desktop this program is used on.
-    atoms = Atoms{c, Intern(c, "_NET_SYSTEM_TRAY_S0"), Intern(c, "MANAGER"),
-                  Intern(c, "_NET_WM_ALLOWED_ACTIONS"), Intern(c, "_NET_WM_ACTION_MINIMIZE")};
+    atoms = Atoms{c, Atom(c, "_NET_SYSTEM_TRAY_S0"), Atom(c, "MANAGER"),
+                  Atom(c, "_NET_WM_ALLOWED_ACTIONS"), Atom(c, "_NET_WM_ACTION_MINIMIZE")};
   }
   return &atoms;
 }

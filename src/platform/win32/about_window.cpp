@@ -39,7 +39,7 @@ AboutWindow::AboutWindow(HINSTANCE instance, FrmAbout& events) : events_(events)
   const std::wstring caption = Widen(kAboutWindow.caption);
   const HWND hwnd = CreateWindowExW(kAboutExStyle, ClassName(), caption.c_str(), kAboutStyle, 0, 0,
                                     0, 0, nullptr, nullptr, instance, this);
-  Attach(hwnd);
+  Attach(ReportIfMissing(hwnd, "the About box"));
   if (hwnd == nullptr) return;
 
   const int dpi = WindowDpi(hwnd);
@@ -59,10 +59,12 @@ AboutWindow::AboutWindow(HINSTANCE instance, FrmAbout& events) : events_(events)
     const int height = TwipsToPixels(spec.place.top + spec.place.height, dpi) - y;
     if (spec.kind == AboutControlKind::kButton) {
       // The id IDOK makes Enter press it through the dialog navigation.
-      ok_ = CreateWindowExW(0, L"BUTTON", text.c_str(),
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, x, y, width,
-                            height, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
-                            instance, nullptr);
+      ok_ = ReportIfMissing(
+          CreateWindowExW(0, L"BUTTON", text.c_str(),
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, x, y, width,
+                          height, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
+                          instance, nullptr),
+          "the About box's OK button");
       SendMessageW(ok_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                    FALSE);
       continue;
@@ -70,11 +72,13 @@ AboutWindow::AboutWindow(HINSTANCE instance, FrmAbout& events) : events_(events)
     const DWORD align = spec.align == Align::kCentre  ? SS_CENTER
                         : spec.align == Align::kRight ? SS_RIGHT
                                                       : SS_LEFT;
-    const HWND label = CreateWindowExW(
-        0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX | align, x, y,
-        width, height, hwnd,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstLabelId + static_cast<int>(i))),
-        instance, nullptr);
+    const HWND label = ReportIfMissing(
+        CreateWindowExW(
+            0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_NOPREFIX | align, x,
+            y, width, height, hwnd,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstLabelId + static_cast<int>(i))),
+            instance, nullptr),
+        "an About box label");
     if (spec.has_font && font_index < fonts_.size()) {
       fonts_[font_index] = CreateLayoutFont(spec.font, dpi);
       SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[font_index]), FALSE);
@@ -90,9 +94,9 @@ AboutWindow::~AboutWindow() {
   }
 }
 
-void AboutWindow::Show() {
-  Win32Window::Show();
-  if (hwnd() == nullptr) return;
+void AboutWindow::SetVisible(bool visible) {
+  Win32Window::SetVisible(visible);
+  if (!visible || hwnd() == nullptr) return;
   // A box opened from the tray's menu comes up while another window is active; it takes over.
   SetForegroundWindow(hwnd());
   SetActiveWindow(hwnd());
@@ -159,9 +163,12 @@ LRESULT AboutWindow::Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       // The box itself never keeps the focus: OK is its only control that takes it.
       if (ok_ != nullptr) SetFocus(ok_);
       return 0;
-    case WM_CLOSE:
-      // The box has no close button; it closes only by its own clicks.
+    case WM_CLOSE: {
+      // No close button, but the taskbar can still ask; the handler decides (and closes it).
+      std::int16_t cancel = 0;
+      events_.Form_Unload(cancel);
       return 0;
+    }
     default:
       break;
   }

@@ -17,7 +17,7 @@ class AboutWindow : public Win32Window {
   ~AboutWindow() override;
 
   // Shown or brought back, the box gives OK the keyboard focus.
-  void Show() override;
+  void SetVisible(bool visible) override;
   void Activate() override;
 
   // The window class of every About box, for the message loop to recognise one.

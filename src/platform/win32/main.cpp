@@ -7,6 +7,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   quorvel::Win32Process process;
   quorvel::Win32Clock clock;
   quorvel::MainWindow window(instance, {store, process, clock});
+  // Without its main window the program has nothing to show; the reason is already on stderr.
+  if (window.hwnd() == nullptr) return 1;
   window.Start();
   return quorvel::RunMessageLoop();
 }

@@ -131,16 +131,19 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
 
   // NOTE: owned by an invisible window, the window gets no taskbar button yet keeps its normal
   // caption with the minimise button, which WS_EX_TOOLWINDOW would take away.
-  owner_ = CreateWindowExW(0, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
-                           nullptr);
+  owner_ = ReportIfMissing(CreateWindowExW(0, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                           nullptr, instance, nullptr),
+                           "the window that keeps Quorvel off the taskbar");
   // NOTE: Wine maps an owned window as an X transient, and icewm reports a transient one title
   // bar lower than it places it, so Wine's idea of the window drifts from the screen and clicks
   // on the labels land on nothing. Under Wine the window is owned only once it is on screen.
   own_after_map_ = RunningUnderWine();
   const std::wstring caption = Widen(kQuorvelWindow.caption);
-  hwnd_ = CreateWindowExW(kMainExStyle, MainWindow::ClassName(), caption.c_str(), kMainStyle,
-                          CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, own_after_map_ ? nullptr : owner_,
-                          nullptr, instance, nullptr);
+  hwnd_ = ReportIfMissing(
+      CreateWindowExW(kMainExStyle, MainWindow::ClassName(), caption.c_str(), kMainStyle,
+                      CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, own_after_map_ ? nullptr : owner_,
+                      nullptr, instance, nullptr),
+      "the main window");
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
   if (big_icon_ != nullptr)
@@ -168,7 +171,8 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   mnualwaystop_.Attach(menu_, MenuCommandId(MenuId::kAlwaysTop));
   popup_ = std::make_unique<Win32PopupMenu>(hwnd_);
   clipboard_.Attach(hwnd_);
-  tray_.Attach(hwnd_, kTrayMessage, tray_picture_ != nullptr ? tray_picture_ : small_icon_);
+  tray_.Attach(hwnd_, kTrayMessage, tray_picture_ != nullptr ? tray_picture_ : small_icon_,
+               kTrayHostMessage);
   // The taskbar may come up later than we do (a start at log-on); the icon goes on offering
   // itself until it is taken.
   tray_.AddAtStart();
@@ -223,15 +227,18 @@ void MainWindow::CreateControls() {
     const DWORD align = spec.align == Align::kRight ? SS_RIGHT : SS_LEFT;
     const std::wstring text = Widen(spec.design_text);
     // NOTE: SS_NOTIFY, or a static answers HTTRANSPARENT and its presses go to what lies beneath.
-    label_hwnds_[i] =
+    label_hwnds_[i] = ReportIfMissing(
         CreateWindowExW(0, L"STATIC", text.c_str(),
                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY | SS_NOPREFIX | align,
-                        0, 0, 0, 0, hwnd_, nullptr, instance_, nullptr);
+                        0, 0, 0, 0, hwnd_, nullptr, instance_, nullptr),
+        "a readout label");
     SetWindowSubclass(label_hwnds_[i], &MainWindow::LabelProc, i,
                       reinterpret_cast<DWORD_PTR>(this));
   }
-  frame_ = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
-                           0, 0, 0, 0, hwnd_, nullptr, instance_, nullptr);
+  frame_ = ReportIfMissing(
+      CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 0,
+                      0, 0, 0, hwnd_, nullptr, instance_, nullptr),
+      "the readout's frame");
   SetWindowSubclass(frame_, &MainWindow::FrameProc, 0, reinterpret_cast<DWORD_PTR>(this));
   // NOTE: Frame1 goes below the labels explicitly: where a new child lands in the Z order differs
   // between systems, and a frame on top would take every press meant for a label.
@@ -405,6 +412,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         form_->TrayIcon1_LeftDoubleClick();
       }
       return 0;
+    case kTrayHostMessage:
+      form_->TrayIcon1_HostChanged();
+      return 0;
     case kOpenMenuMessage:
       OpenMenu(wparam != 0, static_cast<UINT>(lparam));
       return 0;
@@ -437,7 +447,7 @@ LRESULT CALLBACK MainWindow::LabelProc(HWND hwnd, UINT message, WPARAM wparam, L
   if (const std::int16_t button = ButtonOf(message)) {
     if (self->form_ != nullptr && id < kLabelCount) {
       const int dpi = WindowDpi(hwnd);
-      const MouseDownHandler handler = LabelMouseDownHandler(kReadoutLabels[id].id);
+      const MouseDownHandler handler = kLabelMouseDown[id].handler;
       (self->form_.get()->*handler)(button, ShiftOf(wparam), XTwips(lparam, dpi),
                                     YTwips(lparam, dpi));
     }

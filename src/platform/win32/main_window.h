@@ -26,6 +26,7 @@ class MainWindow : public ReadoutSurface {
  public:
   static constexpr UINT kTrayMessage = WM_APP + 1;
   static constexpr UINT kOpenMenuMessage = WM_APP + 2;
+  static constexpr UINT kTrayHostMessage = WM_APP + 3;
   static constexpr UINT_PTR kTickTimer = 1;
   static constexpr UINT kTickMs = 1000;
 

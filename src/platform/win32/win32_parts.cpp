@@ -2,6 +2,7 @@
 #include "platform/win32/win32_parts.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "mainwindow/layout.h"
@@ -22,6 +23,14 @@ HFONT CreateLayoutFont(const Font& font, int dpi) {
   const std::wstring face = Widen(font.face);
   face.copy(logfont.lfFaceName, LF_FACESIZE - 1);
   return CreateFontIndirectW(&logfont);
+}
+
+HWND ReportIfMissing(HWND hwnd, const char* what) {
+  if (hwnd == nullptr) {
+    std::fprintf(stderr, "quorvel: cannot create %s (error %lu)\n", what,
+                 static_cast<unsigned long>(GetLastError()));
+  }
+  return hwnd;
 }
 
 void Win32Label::SetCaption(std::string_view text) {
@@ -50,39 +59,28 @@ POINT WorkspaceOffset(const RECT& near_rect) {
 }  // namespace
 
 WindowState Win32Window::State() const {
-  if (hwnd_ == nullptr) return WindowState::kNormal;
-  return hidden_minimised_ || IsIconic(hwnd_) ? WindowState::kMinimised : WindowState::kNormal;
+  return hwnd_ != nullptr && IsIconic(hwnd_) ? WindowState::kMinimised : WindowState::kNormal;
 }
 
 void Win32Window::SetState(WindowState state) {
-  if (hwnd_ == nullptr) return;
+  // NOTE: ShowWindow with a new state also shows a hidden window; the handlers change the state
+  // of a shown window only.
+  if (hwnd_ == nullptr || !IsWindowVisible(hwnd_)) return;
   if (state == WindowState::kMinimised) {
-    if (IsIconic(hwnd_)) return;
-    if (!IsWindowVisible(hwnd_)) {
-      // NOTE: a window minimised before it was ever shown loses its normal place (Wine), and
-      // showing it minimised would flash it; a hidden window is minimised in name only.
-      hidden_minimised_ = true;
-      return;
-    }
-    ShowWindow(hwnd_, SW_MINIMIZE);
-  } else {
-    hidden_minimised_ = false;
-    if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+    if (!IsIconic(hwnd_)) ShowWindow(hwnd_, SW_MINIMIZE);
+  } else if (IsIconic(hwnd_)) {
+    ShowWindow(hwnd_, SW_RESTORE);
   }
-}
-
-bool Win32Window::Visible() const {
-  return hwnd_ != nullptr && IsWindowVisible(hwnd_);
 }
 
 void Win32Window::SetVisible(bool visible) {
   if (hwnd_ == nullptr) return;
-  if (visible && hidden_minimised_) {
-    hidden_minimised_ = false;
-    ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
-    return;
+  // A window hidden as minimised is still iconic: it comes back in its normal place.
+  if (visible) {
+    ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
+  } else {
+    ShowWindow(hwnd_, SW_HIDE);
   }
-  ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
 }
 
 RECT Win32Window::NormalRect() const {
@@ -128,11 +126,10 @@ float Win32Window::Left() const {
   return ToTwips(NormalRect().left, WindowDpi(hwnd_));
 }
 
-void Win32Window::SetTop(float twips) {
-  MoveTo(NormalRect().left, TwipsToPixels(twips, WindowDpi(hwnd_)));
-}
-void Win32Window::SetLeft(float twips) {
-  MoveTo(TwipsToPixels(twips, WindowDpi(hwnd_)), NormalRect().top);
+// Window coordinates pass through 16-bit fields in the messages that report them (and through
+// X11's under Wine); a farther edge could not be told back.
+float Win32Window::MaxEdgeTwips() const {
+  return ToTwips(32767, WindowDpi(hwnd_));
 }
 
 float Win32Window::OuterWidth() const {
@@ -170,10 +167,6 @@ void Win32Window::SetTaskbarButton(bool shown) {
   }
 }
 
-void Win32Window::Show() {
-  if (hwnd_ != nullptr) ShowWindow(hwnd_, SW_SHOW);
-}
-
 void Win32Window::Activate() {
   if (hwnd_ != nullptr) SetForegroundWindow(hwnd_);
 }
@@ -198,25 +191,35 @@ void Win32Clipboard::SetText(std::string_view text) {
   const std::wstring wide = Widen(text);
   bool opened = false;
   for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
-    // Another program may hold the clipboard for a moment; after a short while we give up quietly.
+    // Another program may hold the clipboard for a moment; after a short while we give up.
     if (attempt > 0) Sleep(kOpenRetryMs);
     opened = OpenClipboard(owner_) != FALSE;
   }
-  if (!opened) return;
+  if (!opened) {
+    std::fprintf(stderr, "quorvel: nothing copied: another program holds the clipboard\n");
+    return;
+  }
   // Taking ownership drops every format of an earlier copy, so only our text is left.
   EmptyClipboard();
+  bool copied = false;
   const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
     if (void* target = GlobalLock(memory)) {
       std::memcpy(target, wide.c_str(), bytes);
       GlobalUnlock(memory);
       // Once SetClipboardData succeeds the memory is the system's; only a failure leaves it ours.
-      if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+      copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+      if (!copied) GlobalFree(memory);
     } else {
       GlobalFree(memory);
     }
   }
+  const DWORD error = copied ? 0 : GetLastError();
   CloseClipboard();
+  if (!copied) {
+    std::fprintf(stderr, "quorvel: nothing copied: the clipboard took no text (error %lu)\n",
+                 static_cast<unsigned long>(error));
+  }
 }
 
 float Win32Screen::WidthTwips() const {

@@ -13,6 +13,10 @@ namespace quorvel {
 // A font of the layout tables at `dpi`; the caller deletes it.
 HFONT CreateLayoutFont(const Font& font, int dpi);
 
+// Says on stderr, in one line, that a window the program needs could not be made; gives `hwnd`
+// back, so a creation can be checked where it is written.
+HWND ReportIfMissing(HWND hwnd, const char* what);
+
 class Win32Label : public Label {
  public:
   void Attach(HWND hwnd) { hwnd_ = hwnd; }
@@ -32,19 +36,16 @@ class Win32Window : public Window {
 
   WindowState State() const override;
   void SetState(WindowState state) override;
-  bool Visible() const override;
   void SetVisible(bool visible) override;
   float Top() const override;
   float Left() const override;
-  void SetTop(float twips) override;
-  void SetLeft(float twips) override;
+  void Move(float left, float top) override;
   bool PositionKnown() const override { return true; }
+  float MaxEdgeTwips() const override;
   float OuterWidth() const override;
   float OuterHeight() const override;
-  void Move(float left, float top) override;
   void SetTopmost(bool topmost) override;
   void SetTaskbarButton(bool shown) override;
-  void Show() override;
   void Activate() override;
   void Close() override;
 
@@ -54,8 +55,6 @@ class Win32Window : public Window {
   void MoveTo(int left_px, int top_px);
 
   HWND hwnd_ = nullptr;
-  // Minimised while hidden: it shows nowhere, so it is only noted, and restored by forgetting.
-  bool hidden_minimised_ = false;
 };
 
 class Win32MenuItem : public MenuItem {

@@ -37,9 +37,10 @@ Win32TrayIcon::~Win32TrayIcon() {
   SetIconVisible(false);
 }
 
-void Win32TrayIcon::Attach(HWND owner, UINT callback, HICON icon) {
+void Win32TrayIcon::Attach(HWND owner, UINT callback, HICON icon, UINT host_changed) {
   owner_ = owner;
   callback_ = callback;
+  host_changed_ = host_changed;
   icon_ = icon;
   TipToWide(tip_, tip_wide_, kMaxTipChars + 1);
 }
@@ -61,16 +62,22 @@ bool Win32TrayIcon::TryAdd() {
   if (!added_) {
     NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
     if (notify_(NIM_ADD, &data)) {
-      added_ = true;
+      SetAdded(true);
     } else {
       // Already there (a taskbar that kept it): a modification succeeds only for an existing
       // icon, and brings its tip up to date.
       data.uFlags = NIF_TIP;
-      added_ = notify_(NIM_MODIFY, &data) != FALSE;
+      SetAdded(notify_(NIM_MODIFY, &data) != FALSE);
     }
   }
   Retry(!added_);
   return added_;
+}
+
+void Win32TrayIcon::SetAdded(bool added) {
+  if (added == added_) return;
+  added_ = added;
+  if (host_changed_ != 0 && owner_ != nullptr) PostMessageW(owner_, host_changed_, 0, 0);
 }
 
 void Win32TrayIcon::Retry(bool on) {
@@ -100,7 +107,7 @@ void Win32TrayIcon::AddAtStart() {
 }
 
 void Win32TrayIcon::OnTaskbarCreated() {
-  added_ = false;
+  SetAdded(false);
   TryAdd();
 }
 
@@ -112,7 +119,7 @@ void Win32TrayIcon::SetTipText(std::string_view text) {
   NOTIFYICONDATAW data = Data(NIF_TIP);
   // A taskbar that went away without a TaskbarCreated yet has lost the icon; offer it again.
   if (!notify_(NIM_MODIFY, &data)) {
-    added_ = false;
+    SetAdded(false);
     TryAdd();
   }
 }
@@ -129,7 +136,7 @@ void Win32TrayIcon::SetIconVisible(bool visible) {
   // NOTE: the icon must be deleted explicitly; one left to the taskbar stays as a ghost until the
   // pointer passes over it.
   notify_(NIM_DELETE, &data);
-  added_ = false;
+  SetAdded(false);
 }
 
 }  // namespace quorvel

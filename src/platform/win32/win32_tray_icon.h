@@ -30,8 +30,10 @@ class Win32TrayIcon : public TrayIcon {
   Win32TrayIcon& operator=(const Win32TrayIcon&) = delete;
   ~Win32TrayIcon() override;
 
-  // `callback` is the message the icon's mouse events arrive with at `owner`.
-  void Attach(HWND owner, UINT callback, HICON icon);
+  // `callback` is the message the icon's mouse events arrive with at `owner`. With
+  // `host_changed`, that message is posted to `owner` whenever the shell takes the icon or loses
+  // it, so the window's handlers learn of it from the message loop, outside this call.
+  void Attach(HWND owner, UINT callback, HICON icon, UINT host_changed = 0);
   // Adds the icon, retrying for a short, bounded while when the taskbar is not there yet.
   void AddAtStart();
   // Adds the icon, with the current tip, if it is wanted and not there; true when it is there
@@ -42,7 +44,8 @@ class Win32TrayIcon : public TrayIcon {
   void OnRetryTimer();
   bool Wanted() const { return wanted_; }
 
-  std::string TipText() const override { return tip_; }
+  // The tip the icon carries now, kept to add the icon again with it.
+  const std::string& TipText() const { return tip_; }
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
   bool Available() const override { return added_; }
@@ -50,9 +53,12 @@ class Win32TrayIcon : public TrayIcon {
  private:
   NOTIFYICONDATAW Data(UINT flags) const;
   void Retry(bool on);
+  // Notes whether the shell holds the icon, and tells the owner when that changed.
+  void SetAdded(bool added);
 
   HWND owner_ = nullptr;
   UINT callback_ = 0;
+  UINT host_changed_ = 0;
   HICON icon_ = nullptr;
   std::string tip_{kInitialTipText};
   wchar_t tip_wide_[kMaxTipChars + 1] = {};
