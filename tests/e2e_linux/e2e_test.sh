@@ -41,12 +41,7 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Polls `$@` every 0.1 s for up to 10 s.
-wait_for() {
-  local i
-  for i in $(seq 100); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+source "$(dirname "$0")/common.sh"
 
 tray_present() {
   python3 - <<'PY'
@@ -82,7 +77,6 @@ tray_icon_shown() {
 }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
 no_windows_left() { [ -z "$(xdotool search --class '^quorvel$' 2>/dev/null)" ]; }
-entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
 
 errors=$XDG_CONFIG_HOME/stderr
 start() {
@@ -94,27 +88,12 @@ start() {
   wait_for tray_icon_shown || fail "no tray icon"
 }
 
-# A shown window of ours that was not there before (`$before`): the popup menu, once open.
-new_window_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    [[ " $before " == *" $w "* ]] || return 0
-  done
-  return 1
-}
-
 # A right press on the minutes word, then a menu key.
 menu_key() {
   local w
   w=$(main_window)
   eval "$(xdotool getwindowgeometry --shell "$w")"
-  xdotool mousemove $((X + 165)) $((Y + 16))
-  sleep 0.2
-  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tr '\n' ' ')
-  xdotool click 3
-  wait_for new_window_shown || fail "the menu did not open"
-  xdotool key "$1"
-  sleep 0.3
+  press_menu_key $((X + 165)) $((Y + 16)) "$1"
 }
 
 expect_shutdown_writes() {

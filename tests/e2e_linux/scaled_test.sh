@@ -44,11 +44,7 @@ twips() { awk -v p="$1" -v r="$ratio" 'BEGIN { print p * 15 / r }'; }
 # Whether two numbers of twips lie within one device pixel of each other.
 within_pixel() { awk -v a="$1" -v b="$2" -v r="$ratio" 'BEGIN { d = a - b; exit !((d < 0 ? -d : d) <= 15 / r + 0.001) }'; }
 
-wait_for() {
-  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
+source "$(dirname "$0")/common.sh"
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 
 # Sets left, top (outer frame), width, height (client) of the shown window called $1, in device
@@ -89,27 +85,12 @@ start() {
   wait_for measure Quorvel || fail "the window did not appear framed"
 }
 
-# A shown window of ours that was not there before (`$before`): the popup menu, once open.
-new_window_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    [[ " $before " == *" $w "* ]] || return 0
-  done
-  return 1
-}
-
 # A right press on a number label, then a menu key.
 menu_key() {
   local w
   w=$(window_named Quorvel)
   eval "$(xdotool getwindowgeometry --shell "$w")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  sleep 0.2
-  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tr '\n' ' ')
-  xdotool click 3
-  wait_for new_window_shown || fail "the menu did not open"
-  xdotool key "$1"
-  sleep 0.3
+  press_menu_key $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$1"
 }
 
 exit_quorvel() {

@@ -8,11 +8,7 @@ quorvel=$2
 source "$(dirname "$0")/../../tools/lib.sh"
 trap quorvel_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-wait_for() {
-  local i
-  for i in $(seq 100); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+source "$(dirname "$0")/common.sh"
 
 quorvel_start_display
 xvfb_pid=${quorvel_pids[0]}
@@ -20,7 +16,6 @@ export XDG_CONFIG_HOME
 XDG_CONFIG_HOME=$(mktemp -d)
 ini=$XDG_CONFIG_HOME/Quorvel/Quorvel.ini
 mkdir -p "$(dirname "$ini")"
-entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
 
 main_window() { xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1; }
 # The tray icon: a shown window of the program's class that is not the main window.

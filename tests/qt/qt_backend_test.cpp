@@ -11,20 +11,13 @@
 
 #include "fake/fake_platform.h"
 #include "platform/qt/qt_app.h"
+#include "qt_support/qt_test_support.h"
 
 namespace quorvel::qt {
 namespace {
 
-// Runs the event loop until `done` holds or `ms` have passed.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using test_support::RecordingProcess;
+using test_support::WaitFor;
 
 QString RunTool(const QString& program, const QStringList& args) {
   QProcess process;
@@ -40,12 +33,6 @@ QString NetWmState(const QWidget& widget) {
 bool Mapped(const QWidget& widget) {
   return RunTool("xwininfo", {"-id", QString::number(widget.winId())}).contains("IsViewable");
 }
-
-class RecordingProcess : public Process {
- public:
-  void EndNow() override { ++ends; }
-  int ends = 0;
-};
 
 class QtBackendTest : public ::testing::Test {
  protected:

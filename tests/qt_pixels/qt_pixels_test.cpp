@@ -19,19 +19,12 @@
 
 #include "fake/fake_platform.h"
 #include "platform/qt/qt_app.h"
+#include "qt_support/qt_test_support.h"
 
 namespace quorvel::qt {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using test_support::WaitFor;
 
 // Counts the paints each watched widget receives.
 class PaintCounter : public QObject {

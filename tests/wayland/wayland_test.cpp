@@ -12,27 +12,14 @@
 
 #include "fake/fake_platform.h"
 #include "platform/qt/qt_app.h"
+#include "qt_support/qt_test_support.h"
 #include "settings/settings.h"
 
 namespace quorvel::qt {
 namespace {
 
-// Runs the event loop until `done` holds or `ms` have passed.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
-
-class RecordingProcess : public Process {
- public:
-  void EndNow() override { ++ends; }
-  int ends = 0;
-};
+using test_support::RecordingProcess;
+using test_support::WaitFor;
 
 class WaylandTest : public ::testing::Test {
  protected:

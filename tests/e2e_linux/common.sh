@@ -1,0 +1,32 @@
+# What the Linux end-to-end scripts share. Sourced; the script sets `pid` (the running quorvel),
+# `ini` (its settings file) and its own `fail`.
+
+# Polls `$@` every 0.1 s for up to 10 s.
+wait_for() {
+  local i
+  for i in $(seq 100); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# The text of a key of the settings file, any section.
+entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
+
+# A shown window of ours that was not there before (`$before`): the popup menu, once open.
+new_window_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [[ " $before " == *" $w "* ]] || return 0
+  done
+  return 1
+}
+
+# A right press at screen point X Y, then KEY once the menu is on screen.
+press_menu_key() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tr '\n' ' ')
+  xdotool click 3
+  wait_for new_window_shown || fail "the menu did not open"
+  xdotool key "$3"
+  sleep 0.3
+}
