@@ -92,7 +92,9 @@ quorvel_start_display() {
   DISPLAY=":$display" ICEWM_PRIVCFG=$cfg icewm >/dev/null 2>&1 &
   quorvel_pids+=($!)
   local i
-  for i in $(seq 100); do
+  # Bounded, and generous: a loaded machine (a whole test run starting displays at once) can take
+  # many seconds to bring a window manager up.
+  for i in $(seq 300); do
     if DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
       grep -q 'window id'; then
       quorvel_log "$var=:$display with icewm"
@@ -100,7 +102,7 @@ quorvel_start_display() {
     fi
     sleep 0.1
   done
-  quorvel_log "icewm did not start on Xvfb :$display (no window manager after 10 s)"
+  quorvel_log "icewm did not start on Xvfb :$display (no window manager after 30 s)"
   return 1
 }
 

@@ -85,7 +85,7 @@ quorvel_host_base() {
 
 quorvel_host_wm() {
   quorvel_host_spawn "$@"
-  quorvel_host_poll 100 quorvel_host_has_wm || { quorvel_host_fail "$1 did not start"; return 1; }
+  quorvel_host_poll 300 quorvel_host_has_wm || { quorvel_host_fail "$1 did not start"; return 1; }
 }
 
 quorvel_host_xfce_config() {
@@ -151,7 +151,7 @@ INI
 # Starts xfce4-panel on the running xfwm4 and waits for its status tray's watcher.
 quorvel_host_xfce_panel() {
   quorvel_host_spawn xfce4-panel --sm-client-disable
-  quorvel_host_poll 200 quorvel_host_has_watcher ||
+  quorvel_host_poll 400 quorvel_host_has_watcher ||
     { quorvel_host_fail "xfce4-panel gave no StatusNotifierWatcher"; return 1; }
 }
 
@@ -159,7 +159,7 @@ quorvel_host_xfce_panel() {
 quorvel_host_trayer() {
   quorvel_host_spawn trayer --edge bottom --align right --widthtype request --height 24 \
     --SetDockType true --transparent false
-  quorvel_host_poll 100 quorvel_host_has_xembed_tray || { quorvel_host_fail "trayer did not start"; return 1; }
+  quorvel_host_poll 300 quorvel_host_has_xembed_tray || { quorvel_host_fail "trayer did not start"; return 1; }
 }
 
 # Ends one program of the running desktop (trayer, a panel, the window manager) by its PID, so
@@ -194,7 +194,7 @@ quorvel_host_start() {
       quorvel_host_lxqt_config
       quorvel_host_wm openbox --sm-disable || return 1
       quorvel_host_spawn lxqt-panel
-      quorvel_host_poll 200 quorvel_host_has_watcher ||
+      quorvel_host_poll 400 quorvel_host_has_watcher ||
         { quorvel_host_fail "lxqt-panel gave no StatusNotifierWatcher"; return 1; }
       ;;
     openbox)
@@ -203,7 +203,7 @@ quorvel_host_start() {
     icewm)
       printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$quorvel_host_dir/preferences"
       ICEWM_PRIVCFG=$quorvel_host_dir quorvel_host_wm icewm || return 1
-      quorvel_host_poll 100 quorvel_host_has_xembed_tray ||
+      quorvel_host_poll 300 quorvel_host_has_xembed_tray ||
         { quorvel_host_fail "icewm gave no tray"; return 1; }
       ;;
     *)
