@@ -11,6 +11,7 @@
 # it is ended (Ctrl+C or SIGTERM), for trying a build by hand.
 
 # shellcheck shell=bash
+quorvel_host_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 quorvel_host_pids=()
 quorvel_host_dir=
 
@@ -42,19 +43,7 @@ quorvel_host_spawn() {
 quorvel_host_alive() { kill -0 "${quorvel_host_pids[-1]}" 2>/dev/null; }
 
 quorvel_host_has_wm() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-quorvel_host_has_xembed_tray() {
-  python3 - <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XGetSelectionOwner.restype = ctypes.c_ulong
-d = x.XOpenDisplay(None)
-sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
-PY
-}
+quorvel_host_has_xembed_tray() { python3 "$quorvel_host_here/has_xembed_tray.py"; }
 quorvel_host_has_name() {
   gdbus call --session --timeout 5 --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true

@@ -11,6 +11,25 @@ wait_for() {
 # The text of a key of the settings file, any section.
 entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
 
+# The shown main window: the one whose WM_NAME is the caption (the tray icon's is empty, though
+# its _NET_WM_NAME carries the program's name).
+main_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    xprop -id "$w" WM_NAME | grep -q '= "Quorvel"$' && echo "$w" && return 0
+  done
+  return 0
+}
+main_shown() { [ -n "$(main_window)" ]; }
+# The embedded tray icon: a shown window of ours without the caption.
+tray_icon_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    xprop -id "$w" WM_NAME | grep -q '= "Quorvel"$' || return 0
+  done
+  return 1
+}
+
 # A shown window of ours that was not there before (`$before`): the popup menu, once open.
 new_window_shown() {
   local w

@@ -43,38 +43,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 source "$(dirname "$0")/common.sh"
 
-tray_present() {
-  python3 - <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XGetSelectionOwner.restype = ctypes.c_ulong
-d = x.XOpenDisplay(None)
-sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
-PY
-}
+tray_present() { python3 "$(dirname "$0")/../desktops/has_xembed_tray.py"; }
 
-# The shown main window: the one whose WM_NAME is the caption (the tray icon's is empty, though
-# its _NET_WM_NAME carries the program's name).
-main_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    xprop -id "$w" WM_NAME | grep -q '= "Quorvel"$' && echo "$w" && return 0
-  done
-  return 0
-}
-main_shown() { [ -n "$(main_window)" ]; }
-# The embedded tray icon: a shown window of ours without the caption.
-tray_icon_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    xprop -id "$w" WM_NAME | grep -q '= "Quorvel"$' || return 0
-  done
-  return 1
-}
 gone() { ! kill -0 "$pid" 2>/dev/null; }
 no_windows_left() { [ -z "$(xdotool search --class '^quorvel$' 2>/dev/null)" ]; }
 

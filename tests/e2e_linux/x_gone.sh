@@ -17,15 +17,6 @@ XDG_CONFIG_HOME=$(mktemp -d)
 ini=$XDG_CONFIG_HOME/Quorvel/Quorvel.ini
 mkdir -p "$(dirname "$ini")"
 
-main_window() { xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1; }
-# The tray icon: a shown window of the program's class that is not the main window.
-tray_icon_shown() {
-  local w
-  for w in $(xdotool search --onlyvisible --class '^quorvel$' 2>/dev/null); do
-    xprop -id "$w" WM_NAME | grep -q '= "Quorvel"$' || return 0
-  done
-  return 1
-}
 # The outer frame's top-left corner in twips at 96 dpi, from the X server and the window manager.
 outer_place() {
   local w=$1 x y extents

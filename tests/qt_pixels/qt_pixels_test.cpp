@@ -187,11 +187,3 @@ TEST_F(QtPixelsTest, ATickRepaintsTheChangedLabelsAloneNotFrame1OrTheWindow) {
 
 }  // namespace
 }  // namespace quorvel::qt
-
-int main(int argc, char** argv) {
-  quorvel::qt::PreferX11();
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
