@@ -59,7 +59,10 @@ sleep 0.5  # past the moment the program takes to look at its place after a move
 
 kill "$xvfb_pid"
 wait_for bash -c "! kill -0 $pid 2>/dev/null" || fail "still running after the X server went away"
-[ "$(stat -c %Y "$ini")" != 946684800 ] || fail "the settings were not written"
+status=0
+wait "$pid" || status=$?
+[ "$(stat -c %Y "$ini")" != 946684800 ] ||
+  fail "the settings were not written (exit status $status; $(tr '\n' ' ' <"$XDG_CONFIG_HOME/stderr"))"
 case $case_name in
   hidden)
     [ "$(entry Mini)" = yes ] || fail "Mini is '$(entry Mini)'"

@@ -90,6 +90,13 @@ ShutdownSignals::ShutdownSignals(std::function<void()> on_signal)
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     sigaction(signal_number, &action, nullptr);
   }
+  // NOTE: libxcb writes to the X server's socket with writev, so a write just after the server
+  // went away would end the program by SIGPIPE, past the shutdown that Qt's exit on a broken
+  // connection runs; ignored, the write fails and that shutdown runs.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 ShutdownSignals::~ShutdownSignals() {
