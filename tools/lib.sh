@@ -23,9 +23,10 @@ quorvel_install_packages() {
     ! dpkg --print-foreign-architectures | grep -qx i386; then
     quorvel_as_root dpkg --add-architecture i386
   fi
-  quorvel_as_root apt-get update -q
+  # Another install running beside this one (a second checkout's tools/test) is waited for.
+  quorvel_as_root apt-get -o DPkg::Lock::Timeout=900 update -q
   quorvel_as_root env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # What the Linux build needs to compile and to draw.
