@@ -1,6 +1,7 @@
 // The Linux settings store: one INI file per application, rewritten whole under a lock and made
 // durable before a write returns, so a crash, a rival copy or a damaged file never loses entries.
 #include "platform/qt/ini_store.h"
+#include "platform/qt/ini_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,15 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A settings file is a few lines; anything larger is not one of ours and is never parsed.
-constexpr std::size_t kMaxFileBytes = 64 * 1024;
+using ini::kMaxFileBytes;
 constexpr std::string_view kIniSuffix = ".ini";
 constexpr std::string_view kCorruptInfix = ".corrupt.";  // after the file's name, before a number
 constexpr std::string_view kLockSuffix = ".ini.lock";
 constexpr std::string_view kTempInfix = ".tmp-";  // after the file's name
 // How many damaged files are kept aside; the oldest beyond these are removed.
 constexpr std::size_t kKeptDamagedCopies = 5;
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // How long a write waits for another copy of the program to finish its own.
 constexpr auto kLockPatience = std::chrono::seconds(10);
 constexpr mode_t kFolderMode = 0700;
@@ -68,334 +67,10 @@ class FileDescriptor {
   int fd_;
 };
 
-// Names ---------------------------------------------------------------------------------------
-
-// Folds A-Z only, so no locale (Turkish dotted and dotless i among them) changes which names match.
-char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool IsControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7f;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// The length of the well-formed UTF-8 sequence at `pos`, or 0 where the bytes are not one
-// (overlong forms, surrogates and code points past U+10FFFF included).
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t length = Utf8SequenceAt(text, pos);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
-}
-
-// A section or key name that the file can hold and that reads back as the same name.
-bool IsValidName(std::string_view name, bool is_section) {
-  if (name.empty() || IsBlank(name.front()) || IsBlank(name.back())) return false;
-  if (!IsValidUtf8(name)) return false;
-  for (char c : name) {
-    if (IsControl(c)) return false;
-  }
-  if (is_section) return name.find_first_of("[]") == std::string_view::npos;
-  return name.find('=') == std::string_view::npos && name.front() != '[' && name.front() != ';' &&
-         name.front() != '#';
-}
-
 // An application name becomes a folder and a file name: it must stay inside the config folder.
 bool IsValidAppName(std::string_view app) {
   return !app.empty() && app != "." && app != ".." &&
          app.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
-// Values --------------------------------------------------------------------------------------
-// A value that reads back unchanged from `key=value` is written as it is, so a person can read and
-// edit it. Any other value is written in double quotes, with \\, \", \n, \r, \t and \xHH escapes
-// for backslashes, quotes, control characters and bytes that are not UTF-8.
-
-bool NeedsQuotes(std::string_view value) {
-  if (value.empty()) return false;
-  if (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == '"') return true;
-  for (char c : value) {
-    if (IsControl(c)) return true;
-  }
-  return !IsValidUtf8(value);
-}
-
-void AppendHexEscape(std::string& out, unsigned char byte) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  out += "\\x";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0x0F];
-}
-
-std::string EncodeValue(std::string_view value) {
-  if (!NeedsQuotes(value)) return std::string(value);
-  std::string out = "\"";
-  for (std::size_t pos = 0; pos < value.size();) {
-    const char c = value[pos];
-    const std::size_t length = Utf8SequenceAt(value, pos);
-    if (length > 1) {
-      out += value.substr(pos, length);
-      pos += length;
-      continue;
-    }
-    ++pos;
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (length == 0 || IsControl(c)) {
-          AppendHexEscape(out, static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::optional<unsigned char> HexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned char>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned char>(c - 'A' + 10);
-  return std::nullopt;
-}
-
-// Reads the text after "=" back into the value; nothing when a quoted value is malformed.
-std::optional<std::string> DecodeValue(std::string_view text) {
-  text = Trim(text);
-  if (text.empty() || text.front() != '"') return std::string(text);
-  std::string out;
-  for (std::size_t pos = 1; pos < text.size(); ++pos) {
-    const char c = text[pos];
-    if (c == '"') {
-      if (pos + 1 != text.size()) return std::nullopt;  // text after the closing quote
-      return out;
-    }
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    if (++pos == text.size()) return std::nullopt;
-    switch (text[pos]) {
-      case '\\':
-        out += '\\';
-        break;
-      case '"':
-        out += '"';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'x': {
-        if (pos + 2 >= text.size()) return std::nullopt;
-        const auto high = HexDigit(text[pos + 1]);
-        const auto low = HexDigit(text[pos + 2]);
-        if (!high || !low) return std::nullopt;
-        out += static_cast<char>((*high << 4) | *low);
-        pos += 2;
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
-  }
-  return std::nullopt;  // no closing quote
-}
-
-// The document ------------------------------------------------------------------------------
-// A file is kept as its lines, so that a rewrite changes only the entry written and keeps
-// comments, blank lines, other sections and unknown keys as the user left them.
-
-struct Line {
-  enum class Kind { kOther, kSection, kEntry };  // kOther: a blank line or a comment
-  Kind kind = Kind::kOther;
-  std::string text;   // the line as it stands in the file, without its line end
-  std::string name;   // the section's or the key's name
-  std::string value;  // an entry's value, decoded
-};
-
-using Document = std::vector<Line>;
-
-std::optional<Line> ParseLine(std::string_view text) {
-  Line line;
-  line.text = std::string(text);
-  const std::string_view trimmed = Trim(text);
-  if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return line;
-  if (trimmed.front() == '[') {
-    if (trimmed.back() != ']' || trimmed.size() < 2) return std::nullopt;
-    line.kind = Line::Kind::kSection;
-    line.name = std::string(Trim(trimmed.substr(1, trimmed.size() - 2)));
-    return line;
-  }
-  const std::size_t equals = trimmed.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  const std::string_view key = Trim(trimmed.substr(0, equals));
-  if (key.empty()) return std::nullopt;
-  auto value = DecodeValue(trimmed.substr(equals + 1));
-  if (!value) return std::nullopt;
-  line.kind = Line::Kind::kEntry;
-  line.name = std::string(key);
-  line.value = std::move(*value);
-  return line;
-}
-
-// Parses a whole file; nothing when it is not a settings file (not UTF-8, a NUL or other control
-// byte, or a line that is neither a comment, a section header nor key=value).
-std::optional<Document> Parse(std::string_view text) {
-  if (text.size() > kMaxFileBytes) return std::nullopt;
-  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-  if (!IsValidUtf8(text)) return std::nullopt;
-  Document document;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view raw = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (raw.ends_with('\r')) raw.remove_suffix(1);  // a file saved by a Windows editor
-    for (char c : raw) {
-      if (IsControl(c) && c != '\t') return std::nullopt;
-    }
-    auto line = ParseLine(raw);
-    if (!line) return std::nullopt;
-    document.push_back(std::move(*line));
-  }
-  return document;
-}
-
-std::string Serialize(const Document& document) {
-  std::string out;
-  for (const Line& line : document) {
-    out += line.text;
-    out += '\n';
-  }
-  return out;
-}
-
-// The first entry of `key` in any header of `section`.
-const Line* Find(const Document& document, std::string_view section, std::string_view key) {
-  bool in_section = false;
-  for (const Line& line : document) {
-    if (line.kind == Line::Kind::kSection) {
-      in_section = SameName(line.name, section);
-    } else if (line.kind == Line::Kind::kEntry && in_section && SameName(line.name, key)) {
-      return &line;
-    }
-  }
-  return nullptr;
-}
-
-// Sets `key` to the already encoded value: in place when the key exists (dropping later copies,
-// which would only confuse a reader), else after the section's last entry, else in a new section.
-void Set(Document& document, std::string_view section, std::string_view key, std::string_view value,
-         std::string_view encoded) {
-  std::optional<std::size_t> found;
-  std::vector<std::size_t> duplicates;
-  std::optional<std::size_t> insert_at;
-  bool in_section = false;
-  bool in_first_header = false;
-  for (std::size_t i = 0; i < document.size(); ++i) {
-    const Line& line = document[i];
-    if (line.kind == Line::Kind::kSection) {
-      in_section = SameName(line.name, section);
-      in_first_header = in_section && !insert_at;
-      if (in_first_header) insert_at = i + 1;
-    } else if (line.kind == Line::Kind::kEntry && in_section) {
-      if (in_first_header) insert_at = i + 1;
-      if (!SameName(line.name, key)) continue;
-      if (found) {
-        duplicates.push_back(i);
-      } else {
-        found = i;
-      }
-    }
-  }
-  if (found) {
-    Line& line = document[*found];
-    line.text = line.name + "=" + std::string(encoded);
-    line.value = std::string(value);
-    for (auto it = duplicates.rbegin(); it != duplicates.rend(); ++it) {
-      document.erase(document.begin() + static_cast<std::ptrdiff_t>(*it));
-    }
-    return;
-  }
-  Line entry{Line::Kind::kEntry, std::string(key) + "=" + std::string(encoded), std::string(key),
-             std::string(value)};
-  if (insert_at) {
-    document.insert(document.begin() + static_cast<std::ptrdiff_t>(*insert_at), std::move(entry));
-    return;
-  }
-  if (!document.empty() && !Trim(document.back().text).empty()) document.push_back(Line{});
-  document.push_back(
-      Line{Line::Kind::kSection, "[" + std::string(section) + "]", std::string(section), ""});
-  document.push_back(std::move(entry));
 }
 
 // Files ---------------------------------------------------------------------------------------
@@ -404,7 +79,7 @@ enum class FileState { kAbsent, kValid, kBad };
 
 struct LoadedFile {
   FileState state = FileState::kAbsent;
-  Document document;
+  ini::Document document;
 };
 
 // Reads and parses the settings file. A file that cannot be opened, is not a regular file, is too
@@ -429,7 +104,7 @@ LoadedFile Load(int dir_fd, const char* path) {
     size += static_cast<std::size_t>(got);
   }
   text.resize(size);
-  auto document = Parse(text);
+  auto document = ini::Parse(text);
   if (!document) return {FileState::kBad, {}};
   return {FileState::kValid, std::move(*document)};
 }
@@ -687,8 +362,8 @@ std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_v
   } else {
     loaded.state = FileState::kBad;  // the link itself is what gets set aside
   }
-  Set(loaded.document, section, key, value, EncodeValue(value));
-  const std::string text = Serialize(loaded.document);
+  ini::Set(loaded.document, section, key, value);
+  const std::string text = ini::Serialize(loaded.document);
   // A file we would refuse to read back is never written.
   if (text.size() > kMaxFileBytes) {
     return target.shown.string() + " would grow past " + std::to_string(kMaxFileBytes / 1024) +
@@ -765,10 +440,11 @@ std::string IniSettingsStore::ReadSetting(std::string_view app, std::string_view
                                           std::string_view key) {
   try {
     const fs::path file = FileFor(app);
-    if (file.empty() || !IsValidName(section, true) || !IsValidName(key, false)) return "";
+    if (file.empty() || !ini::IsValidName(section, true) || !ini::IsValidName(key, false))
+      return "";
     const LoadedFile loaded = Load(AT_FDCWD, file.c_str());
     if (loaded.state != FileState::kValid) return "";
-    const Line* line = Find(loaded.document, section, key);
+    const ini::Line* line = ini::Find(loaded.document, section, key);
     return line != nullptr ? line->value : "";
   } catch (const std::exception& error) {
     // Out of memory, or a path the library refuses: the entry reads as absent, and says so.
@@ -787,7 +463,7 @@ void IniSettingsStore::WriteSetting(std::string_view app, std::string_view secti
     if (FileFor(app).empty()) {
       failure = config_home_.empty() ? "there is no home folder to keep settings in"
                                      : "the application name cannot name a settings file";
-    } else if (!IsValidName(section, true) || !IsValidName(key, false)) {
+    } else if (!ini::IsValidName(section, true) || !ini::IsValidName(key, false)) {
       failure = "the section or key name cannot be stored";
     } else {
       failure = WriteEntry(config_home_, app, section, key, value);
