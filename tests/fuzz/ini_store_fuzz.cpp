@@ -68,26 +68,39 @@ std::string ValueOf(const ini::Document& document, std::string_view section, std
 // The writes tried on one file: the program's own four settings, then one entry chosen from the
 // file itself or from a few others, each with a value chosen by the input's hash.
 std::vector<Write> WritesFor(const ini::Document& document, std::uint64_t hash) {
-  const std::string values[] = {"yes",   "no",         "3000.5",   "3000,5",
-                                "-1500", "",           " padded ", "a=b",
-                                "\"q\"", "two\nlines", "\xff\xfe", std::string(300, 'x')};
-  auto pick = [&](std::uint64_t salt) {
-    return values[(hash / (salt * 7 + 1)) % std::size(values)];
-  };
+  // Our own texts: what FormatNumberText writes under any locale, at its longest among them.
+  const std::string numbers[] = {"1860",
+                                 "3000.5",
+                                 "3000,5",
+                                 "-1500",
+                                 "0",
+                                 "-0.000000000000000000000000000000000000011754944",
+                                 std::string(kLongestNumberText, '9')};
+  const std::string odd[] = {"",
+                             " padded ",
+                             "a=b",
+                             "\"q\"",
+                             "two\nlines",
+                             "\xff\xfe",
+                             std::string(300, 'x'),
+                             std::string(70000, 'y')};
   std::vector<Write> writes = {
       {std::string(kSectionWindowPos), std::string(kKeyMini), std::string(YesNo(hash & 1))},
-      {std::string(kSectionWindowPos), std::string(kKeyTop), pick(1)},
-      {std::string(kSectionWindowPos), std::string(kKeyLeft), pick(2)},
+      {std::string(kSectionWindowPos), std::string(kKeyTop),
+       numbers[(hash >> 3) % std::size(numbers)]},
+      {std::string(kSectionWindowPos), std::string(kKeyLeft),
+       numbers[(hash >> 13) % std::size(numbers)]},
       {std::string(kSectionOptions), std::string(kKeyOnTopWritten), std::string(YesNo(hash & 2))},
   };
+  auto pick = [&](int shift) { return odd[(hash >> shift) % std::size(odd)]; };
   const std::vector<Placed> entries = Entries(document);
   if (!entries.empty() && (hash & 4)) {
     const Placed& chosen = entries[(hash >> 8) % entries.size()];
     if (ini::IsValidName(chosen.section, true) && ini::IsValidName(chosen.line->name, false)) {
-      writes.push_back({chosen.section, chosen.line->name, pick(3)});
+      writes.push_back({chosen.section, chosen.line->name, pick(23)});
     }
   } else {
-    writes.push_back({"Other", "Key", pick(4)});
+    writes.push_back({"Other", "Key", pick(33)});
   }
   return writes;
 }
@@ -224,17 +237,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Write> writes = WritesFor(start, Hash(text));
   std::vector<std::string> expected;  // the file after each write, while the writes succeed
   ini::Document current = start;
-  for (const Write& write : writes) {
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const Write& write = writes[i];
     ini::Document next = current;
     ini::Set(next, write.section, write.key, write.value);
-    const std::string out = ini::Serialize(next);
-    const std::optional<ini::Document> reread = ini::Parse(out);
-    if (!reread) {
-      Require(out.size() > ini::kMaxFileBytes, "a write made a file that does not read");
+    const std::optional<std::string> out = ini::Written(next);
+    if (!out) {
+      // Only a value of another's that makes the file too large may be refused; our own four
+      // always fit in a file that reads.
+      std::string why;
+      Require(!ini::Parse(ini::Serialize(next), &why) && why.find("KiB") != std::string::npos,
+              "a write made a file that does not read back as written");
+      Require(i >= 4, "one of our own four settings could not be saved into a file that reads");
       break;
     }
+    const std::optional<ini::Document> reread = ini::Parse(*out);
+    Require(reread.has_value(), "a written file does not read");
     RequireOnlyItsEntryChanged(current, *reread, write);
-    expected.push_back(out);
+    expected.push_back(*out);
     current = *reread;
   }
   CheckTheStore(text, document, writes, expected);

@@ -1,6 +1,9 @@
 // The text of a settings file: its lines parsed, one entry set, and the lines written back.
 #include "platform/qt/ini_file.h"
 
+#include "settings/settings.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,6 +14,19 @@ namespace quorvel::ini {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The entries Quorvel itself writes, with the length of the longest text each can hold.
+struct OwnEntry {
+  std::string_view section;
+  std::string_view key;
+  std::size_t longest;
+};
+constexpr OwnEntry kOwnEntries[] = {
+    {kSectionWindowPos, kKeyMini, kYes.size()},
+    {kSectionWindowPos, kKeyTop, kLongestNumberText},
+    {kSectionWindowPos, kKeyLeft, kLongestNumberText},
+    {kSectionOptions, kKeyOnTopWritten, kYes.size()},
+};
 
 // Names ---------------------------------------------------------------------------------------
 
@@ -221,55 +237,106 @@ std::optional<std::string> DecodeValue(std::string_view text) {
 // A file is kept as its lines, so that a rewrite changes only the entry written and keeps
 // comments, blank lines, other sections and unknown keys as the user left them.
 
-std::optional<Line> ParseLine(std::string_view text) {
+// Parses one line; nothing, with `why` set, when it is none of a comment, a header or an entry.
+std::optional<Line> ParseLine(std::string_view text, std::string& why) {
   Line line;
   line.text = std::string(text);
   const std::string_view trimmed = Trim(text);
   if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return line;
   if (trimmed.front() == '[') {
-    if (trimmed.back() != ']' || trimmed.size() < 2) return std::nullopt;
+    if (trimmed.back() != ']' || trimmed.size() < 2) {
+      why = "a section header without its closing ]";
+      return std::nullopt;
+    }
     line.kind = Line::Kind::kSection;
     line.name = std::string(Trim(trimmed.substr(1, trimmed.size() - 2)));
     return line;
   }
   const std::size_t equals = trimmed.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  const std::string_view key = Trim(trimmed.substr(0, equals));
-  if (key.empty()) return std::nullopt;
+  const std::string_view key =
+      equals == std::string_view::npos ? std::string_view() : Trim(trimmed.substr(0, equals));
+  if (key.empty()) {
+    why = "neither a comment, a [section] nor key=value";
+    return std::nullopt;
+  }
   auto value = DecodeValue(trimmed.substr(equals + 1));
-  if (!value) return std::nullopt;
+  if (!value) {
+    why = "a quoted value that does not end where its quote closes, or a bad \\ escape";
+    return std::nullopt;
+  }
   line.kind = Line::Kind::kEntry;
   line.name = std::string(key);
   line.value = std::move(*value);
   return line;
 }
 
-// Parses a whole file; nothing when it is not a settings file (not UTF-8, a NUL or other control
-// byte, or a line that is neither a comment, a section header nor key=value).
+// The size of the file once the program's own four entries hold their longest texts: what our
+// writes can grow it to, whatever they write.
+std::size_t SizeWithOwnEntriesAtLongest(Document document) {
+  for (const OwnEntry& entry : kOwnEntries) {
+    Set(document, entry.section, entry.key, std::string(entry.longest, '0'));
+  }
+  return Serialize(document).size();
+}
+
 }  // namespace
 
-std::optional<Document> Parse(std::string_view text) {
-  if (text.size() > kMaxFileBytes) return std::nullopt;
-  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-  if (!IsValidUtf8(text)) return std::nullopt;
+std::size_t MaxFileBytes() {
+  // The room our own four entries, their two section headers and the blank lines before them take
+  // at their longest, after a person's last line, and a line end that line may lack.
+  static const std::size_t room = [] {
+    Document other;
+    other.lines.push_back(Line{Line::Kind::kOther, ";", "", ""});
+    return SizeWithOwnEntriesAtLongest(other) - std::string_view(";\n").size() + 1;
+  }();
+  return kMaxOtherBytes + room;
+}
+
+std::optional<Document> Parse(std::string_view text, std::string* why) {
+  std::string reason;
+  auto refuse = [&](std::string what) -> std::optional<Document> {
+    if (why) *why = std::move(what);
+    return std::nullopt;
+  };
+  const std::size_t cap = MaxFileBytes();
+  const std::string too_large = "it holds more than " + std::to_string(kMaxOtherBytes / 1024) +
+                                " KiB besides the four settings of Quorvel";
+  if (text.size() > cap) return refuse(too_large);
   Document document;
-  while (!text.empty()) {
+  if (text.starts_with(kUtf8Bom)) {
+    document.bom = true;
+    text.remove_prefix(kUtf8Bom.size());
+  }
+  if (!IsValidUtf8(text)) return refuse("it is not UTF-8 text");
+  for (std::size_t number = 1; !text.empty(); ++number) {
     const std::size_t end = text.find('\n');
     std::string_view raw = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (raw.ends_with('\r')) raw.remove_suffix(1);  // a file saved by a Windows editor
-    for (char c : raw) {
-      if (IsControl(c) && c != '\t') return std::nullopt;
+    const auto control =
+        std::find_if(raw.begin(), raw.end(), [](char c) { return IsControl(c) && c != '\t'; });
+    if (control != raw.end()) {
+      return refuse("line " + std::to_string(number) + " holds a control character");
     }
-    auto line = ParseLine(raw);
-    if (!line) return std::nullopt;
+    auto line = ParseLine(raw, reason);
+    if (!line) return refuse("line " + std::to_string(number) + " is " + reason);
     document.lines.push_back(std::move(*line));
   }
+  // Our own writes must never take a file that reads past what reads: the cap counts our four
+  // entries at their longest, whatever they hold now.
+  if (SizeWithOwnEntriesAtLongest(document) > cap) return refuse(too_large);
   return document;
 }
 
+std::optional<std::string> Written(const Document& document) {
+  std::string text = Serialize(document);
+  const std::optional<Document> read_back = Parse(text);
+  if (!read_back || *read_back != document) return std::nullopt;
+  return text;
+}
+
 std::string Serialize(const Document& document) {
-  std::string out;
+  std::string out = document.bom ? std::string(kUtf8Bom) : std::string();
   for (const Line& line : document.lines) {
     out += line.text;
     out += '\n';

@@ -29,16 +29,17 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using HeldEntry = IniSettingsStore::HeldEntry;
 
-using ini::kMaxFileBytes;
 constexpr std::string_view kIniSuffix = ".ini";
 constexpr std::string_view kCorruptInfix = ".corrupt.";  // after the file's name, before a number
 constexpr std::string_view kLockSuffix = ".ini.lock";
 constexpr std::string_view kTempInfix = ".tmp-";  // after the file's name
 // How many damaged files are kept aside; the oldest beyond these are removed.
 constexpr std::size_t kKeptDamagedCopies = 5;
-// How long a write waits for another copy of the program to finish its own.
-constexpr auto kLockPatience = std::chrono::seconds(10);
+// How long a write while the program runs waits for another copy of the program to finish its
+// own: a copy holds the lock for a few milliseconds, and the window must not stop answering.
+constexpr auto kRunPatience = std::chrono::milliseconds(10);
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
@@ -75,38 +76,50 @@ bool IsValidAppName(std::string_view app) {
 
 // Files ---------------------------------------------------------------------------------------
 
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
 enum class FileState { kAbsent, kValid, kBad };
 
 struct LoadedFile {
   FileState state = FileState::kAbsent;
   ini::Document document;
+  std::string why;  // for a bad file: why it cannot be read as settings
 };
 
 // Reads and parses the settings file. A file that cannot be opened, is not a regular file, is too
 // large or does not parse counts as bad: its entries read as absent.
 LoadedFile Load(int dir_fd, const char* path) {
+  auto bad = [](std::string why) { return LoadedFile{FileState::kBad, {}, std::move(why)}; };
   // NOTE: O_NONBLOCK so that a FIFO planted at the file's name cannot hang the program on open.
   FileDescriptor fd(::openat(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd.valid()) return {errno == ENOENT ? FileState::kAbsent : FileState::kBad, {}};
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
-    return {FileState::kBad, {}};
+  if (!fd.valid()) {
+    // No file, or no folder on the way to it (the config home runs through a file): nothing read.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return bad("it cannot be opened (" + Reason(errno) + ")");
   }
-  // One byte past the cap shows a file that grew after the fstat.
-  std::string text(kMaxFileBytes + 1, '\0');
+  const std::size_t cap = ini::MaxFileBytes();
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return bad("it is not a regular file");
+  }
+  // One byte past the cap shows a file too large, or one that grew after the fstat.
+  std::string text(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), cap) + 1,
+                   '\0');
   std::size_t size = 0;
   while (size < text.size()) {
     const ssize_t got = ::read(fd.get(), text.data() + size, text.size() - size);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {FileState::kBad, {}};
+    if (got < 0) return bad("it cannot be read (" + Reason(errno) + ")");
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
   }
   text.resize(size);
-  auto document = ini::Parse(text);
-  if (!document) return {FileState::kBad, {}};
-  return {FileState::kValid, std::move(*document)};
+  std::string why;
+  auto document = ini::Parse(text, &why);
+  if (!document) return bad(std::move(why));
+  return {FileState::kValid, std::move(*document), {}};
 }
 
 bool SyncFolder(const fs::path& folder) {
@@ -133,25 +146,35 @@ bool MakeFolder(const fs::path& folder, int depth = 0) {
   return MakeFolder(folder, depth + 1);
 }
 
-// Takes the lock that serialises read-modify-write among copies of the program; an invalid
-// descriptor when it cannot be had within the patience.
-FileDescriptor LockFolder(int dir_fd, const std::string& lock_name) {
+// The lock that serialises read-modify-write among copies of the program (on other displays, say)
+// and other programs that honour it.
+struct Lock {
+  FileDescriptor fd;  // invalid when the lock was not had
+  bool busy = false;  // not had because another holds it
+};
+
+// Takes the lock, waiting for it up to `patience`.
+Lock LockFolder(int dir_fd, const std::string& lock_name, std::chrono::milliseconds patience) {
   // A lock file of its own, never removed: removing it would let two writers lock two files.
-  FileDescriptor fd(::openat(dir_fd, lock_name.c_str(),
-                             O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kFileMode));
-  if (!fd.valid()) return fd;
-  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  Lock lock{
+      FileDescriptor(::openat(dir_fd, lock_name.c_str(),
+                              O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kFileMode))};
+  if (!lock.fd.valid()) return lock;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   auto pause = std::chrono::microseconds(100);
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline) {
-      fd.Reset();
-      return fd;
+    const auto now = std::chrono::steady_clock::now();
+    if (errno != EWOULDBLOCK || now >= deadline) {
+      lock.busy = errno == EWOULDBLOCK;
+      lock.fd.Reset();
+      return lock;
     }
-    std::this_thread::sleep_for(pause);
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::microseconds(5000));
   }
-  return fd;
+  return lock;
 }
 
 // Removes temporary files that a writer killed mid-write left behind. Only called under the
@@ -225,10 +248,6 @@ std::optional<std::string> WriteTemporary(int dir_fd, const std::string& prefix,
     return std::nullopt;
   }
   return std::nullopt;
-}
-
-std::string Reason(int error) {
-  return std::strerror(error);
 }
 
 // The set-aside copies of `file_name` in a folder, by their numbers.
@@ -328,30 +347,40 @@ Target FindTarget(int folder_fd, const fs::path& folder, const std::string& file
   return Target{std::move(dir), real.filename().string(), real, {}};
 }
 
-// Sets one entry of the application's file. Returns why the file was left as it was, or nothing
-// when the entry is on the disk.
-std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_view app,
-                                      std::string_view section, std::string_view key,
-                                      std::string_view value) {
+struct WriteResult {
+  bool busy = false;                   // another holds the lock: nothing done, try again later
+  std::optional<std::string> failure;  // why the file was left as it was
+};
+
+// Sets entries of one application's file, in their order, in one rewrite. Every entry is on the
+// disk when the result is neither busy nor a failure.
+WriteResult WriteEntries(const fs::path& config_home, std::string_view app,
+                         const std::vector<HeldEntry>& entries,
+                         std::chrono::milliseconds patience) {
   const fs::path folder = config_home / app;
   if (!MakeFolder(folder)) {
-    return "the settings folder " + folder.string() + " cannot be used (" + Reason(errno) + ")";
+    return {false,
+            "the settings folder " + folder.string() + " cannot be used (" + Reason(errno) + ")"};
   }
   FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder_fd.valid()) {
-    return "the settings folder " + folder.string() + " cannot be opened (" + Reason(errno) + ")";
+    return {false,
+            "the settings folder " + folder.string() + " cannot be opened (" + Reason(errno) + ")"};
   }
 
   const std::string base(app);
   const std::string file_name = base + std::string(kIniSuffix);
-  FileDescriptor lock = LockFolder(folder_fd.get(), base + std::string(kLockSuffix));
-  if (!lock.valid()) {
-    return "the lock " + (folder / (base + std::string(kLockSuffix))).string() +
-           " cannot be had (" + Reason(errno) + ")";
+  const Lock lock = LockFolder(folder_fd.get(), base + std::string(kLockSuffix), patience);
+  if (lock.busy) return {true, std::nullopt};
+  if (!lock.fd.valid()) {
+    return {false, "the lock " + (folder / (base + std::string(kLockSuffix))).string() +
+                       " cannot be had (" + Reason(errno) + ")"};
   }
 
   Target target = FindTarget(folder_fd.get(), folder, file_name);
-  if (!target.dir.valid()) return "the settings folder " + folder.string() + " cannot be opened";
+  if (!target.dir.valid()) {
+    return {false, "the settings folder " + folder.string() + " cannot be opened"};
+  }
   const int dir_fd = target.dir.get();
   const std::string temp_prefix = target.name + std::string(kTempInfix);
   RemoveStaleTemporaries(dir_fd, temp_prefix);
@@ -362,17 +391,22 @@ std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_v
   } else {
     loaded.state = FileState::kBad;  // the link itself is what gets set aside
   }
-  ini::Set(loaded.document, section, key, value);
-  const std::string text = ini::Serialize(loaded.document);
-  // A file we would refuse to read back is never written.
-  if (text.size() > kMaxFileBytes) {
-    return target.shown.string() + " would grow past " + std::to_string(kMaxFileBytes / 1024) +
-           " KiB";
+  for (const HeldEntry& entry : entries) {
+    ini::Set(loaded.document, entry.section, entry.key, entry.value);
   }
+  // A file we would refuse to read back is never written: the reader itself checks it.
+  const std::optional<std::string> written = ini::Written(loaded.document);
+  if (!written) {
+    return {false, target.shown.string() + " would no longer read as settings (more than " +
+                       std::to_string(ini::kMaxOtherBytes / 1024) +
+                       " KiB besides the four settings of Quorvel)"};
+  }
+  const std::string& text = *written;
 
   const auto temp_name = WriteTemporary(dir_fd, temp_prefix, text);
   if (!temp_name) {
-    return "a new copy of " + target.shown.string() + " cannot be written (" + Reason(errno) + ")";
+    return {false, "a new copy of " + target.shown.string() + " cannot be written (" +
+                       Reason(errno) + ")"};
   }
   if (loaded.state == FileState::kBad) {
     // The damaged file may still matter to the user: keep it beside the new one.
@@ -380,8 +414,8 @@ std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_v
     const std::optional<std::string> kept = SetAside(dir_fd, target.name, error);
     if (!kept && error != ENOENT) {
       ::unlinkat(dir_fd, temp_name->c_str(), 0);
-      return target.shown.string() + " is damaged and cannot be moved aside (" + Reason(error) +
-             ")";
+      return {false, target.shown.string() + " is damaged and cannot be moved aside (" +
+                         Reason(error) + ")"};
     }
     if (kept) {
       const std::string what =
@@ -393,13 +427,14 @@ std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_v
   if (::renameat(dir_fd, temp_name->c_str(), dir_fd, target.name.c_str()) != 0) {
     const int error = errno;
     ::unlinkat(dir_fd, temp_name->c_str(), 0);
-    return target.shown.string() + " cannot be replaced (" + Reason(error) + ")";
+    return {false, target.shown.string() + " cannot be replaced (" + Reason(error) + ")"};
   }
   // The rename lasts only once the folder itself is on the disk.
   if (::fsync(dir_fd) != 0) {
-    return "the folder of " + target.shown.string() + " cannot be flushed (" + Reason(errno) + ")";
+    return {false, "the folder of " + target.shown.string() + " cannot be flushed (" +
+                       Reason(errno) + ")"};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<fs::path> PasswdHome() {
@@ -439,10 +474,25 @@ std::filesystem::path IniSettingsStore::FileFor(std::string_view app) const {
 std::string IniSettingsStore::ReadSetting(std::string_view app, std::string_view section,
                                           std::string_view key) {
   try {
+    // A write held back by another program's lock reads as written.
+    for (auto it = held_back_.rbegin(); it != held_back_.rend(); ++it) {
+      if (it->app == app && ini::SameName(it->section, section) && ini::SameName(it->key, key)) {
+        return it->value;
+      }
+    }
     const fs::path file = FileFor(app);
-    if (file.empty() || !ini::IsValidName(section, true) || !ini::IsValidName(key, false))
+    if (file.empty() || !ini::IsValidName(section, true) || !ini::IsValidName(key, false)) {
       return "";
+    }
     const LoadedFile loaded = Load(AT_FDCWD, file.c_str());
+    if (loaded.state == FileState::kBad) {
+      // Said once, when it is first read: the next save keeps the file aside.
+      std::string said = file.string() + " cannot be read as settings (" + loaded.why + ")";
+      if (said != said_unreadable_) {
+        std::fprintf(stderr, "quorvel: %s; its settings are not used\n", said.c_str());
+        said_unreadable_ = std::move(said);
+      }
+    }
     if (loaded.state != FileState::kValid) return "";
     const ini::Line* line = ini::Find(loaded.document, section, key);
     return line != nullptr ? line->value : "";
@@ -466,16 +516,69 @@ void IniSettingsStore::WriteSetting(std::string_view app, std::string_view secti
     } else if (!ini::IsValidName(section, true) || !ini::IsValidName(key, false)) {
       failure = "the section or key name cannot be stored";
     } else {
-      failure = WriteEntry(config_home_, app, section, key, value);
+      // The latest value of an entry replaces one held back; all go to the disk together.
+      std::erase_if(held_back_, [&](const HeldEntry& entry) {
+        return entry.app == app && ini::SameName(entry.section, section) &&
+               ini::SameName(entry.key, key);
+      });
+      held_back_.push_back(
+          {std::string(app), std::string(section), std::string(key), std::string(value)});
+      WriteHeldBack(kRunPatience);
     }
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  if (!failure) return;
+  if (failure) Failed(section, key, *failure);
+}
+
+void IniSettingsStore::Failed(std::string_view section, std::string_view key,
+                              std::string_view why) {
   write_failed_ = true;
-  std::fprintf(stderr, "quorvel: setting %.*s/%.*s not saved: %s\n",
+  std::fprintf(stderr, "quorvel: setting %.*s/%.*s not saved: %.*s\n",
                static_cast<int>(section.size()), section.data(), static_cast<int>(key.size()),
-               key.data(), failure->c_str());
+               key.data(), static_cast<int>(why.size()), why.data());
+}
+
+void IniSettingsStore::WriteHeldBack(std::chrono::milliseconds patience) {
+  while (!held_back_.empty()) {
+    // One application's entries at a time, in the order they were written.
+    const std::string app = held_back_.front().app;
+    std::vector<HeldEntry> entries;
+    for (const HeldEntry& entry : held_back_) {
+      if (entry.app == app) entries.push_back(entry);
+    }
+    WriteResult result;
+    try {
+      result = WriteEntries(config_home_, app, entries, patience);
+    } catch (const std::exception& error) {
+      result.failure = error.what();
+    }
+    if (result.busy) {
+      if (on_held_back_) on_held_back_();
+      return;
+    }
+    std::erase_if(held_back_, [&](const HeldEntry& entry) { return entry.app == app; });
+    if (result.failure) {
+      for (const HeldEntry& entry : entries) Failed(entry.section, entry.key, *result.failure);
+    }
+  }
+}
+
+bool IniSettingsStore::RetryHeldBack() {
+  WriteHeldBack(kRunPatience);
+  return held_back_.empty();
+}
+
+bool IniSettingsStore::Finish(std::chrono::milliseconds patience) {
+  on_held_back_ = nullptr;  // nothing retries after the end
+  WriteHeldBack(patience);
+  for (const HeldEntry& entry : held_back_) {
+    Failed(entry.section, entry.key,
+           "another program holds the lock " +
+               (config_home_ / entry.app / (entry.app + std::string(kLockSuffix))).string());
+  }
+  held_back_.clear();
+  return !write_failed_;
 }
 
 }  // namespace quorvel
