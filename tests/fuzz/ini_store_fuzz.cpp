@@ -2,6 +2,7 @@
 // its promises: a file that reads is written back as one that reads the same, a write changes
 // only its own entry and keeps every other line in order, and the program's own four settings can
 // always be saved into a file that reads.
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -27,9 +28,11 @@ using namespace quorvel;
 
 fs::path home;  // the config folder the store works in, on tmpfs where there is one
 
+// Stops the run on a broken promise. The report goes where the sanitizers report, which stays
+// open when libFuzzer discards the store's own messages on stderr (-close_fd_mask=2).
 void Require(bool holds, const char* what) {
   if (holds) return;
-  std::fprintf(stderr, "ini_store_fuzz: %s\n", what);
+  __sanitizer_report_error_summary(what);
   std::abort();
 }
 
