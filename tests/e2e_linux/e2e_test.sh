@@ -171,10 +171,12 @@ sys.stdout.write(t)' >"$ini"
     start {lock}>&-
     w=$(main_window)
     menu_key l
+    # The window still answers at once: its menu opens again.
     asked=$(date +%s%N)
-    wait_for bash -c "xprop -id $w _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" || fail "not on top"
+    menu_key Escape
     took=$((($(date +%s%N) - asked) / 1000000))
     [ "$took" -lt 2000 ] || fail "the window took $took ms to answer under the lock"
+    xprop -id "$w" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "not on top"
     grep -qi '^top=' "$ini" && fail "written under another's lock"
     flock -u "$lock"
     wait_for bash -c "grep -qix 'top=yes' '$ini'" || fail "the held-back write never came: $(cat "$ini")"
