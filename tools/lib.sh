@@ -47,6 +47,9 @@ quorvel_test_packages+=(x11-xserver-utils)
 quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf openbox trayer lxqt-panel)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
+# The INI store's fuzz target: clang with libFuzzer and the sanitizers (tools/fuzz, the fuzz preset).
+quorvel_fuzz_packages=(clang libclang-rt-14-dev)
+quorvel_test_packages+=("${quorvel_fuzz_packages[@]}")
 # A session manager's side of the X session protocol, for the log-off test.
 quorvel_test_packages+=(libsm-dev libice-dev)
 

@@ -1,6 +1,7 @@
 // The stored settings: where they live in the store, and how their texts are written and read.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,12 +29,17 @@ inline std::string_view YesNo(bool value) {
   return value ? kYes : kNo;
 }
 
+// The longest text FormatNumberText gives, whatever the value and the separator.
+inline constexpr std::size_t kLongestNumberText = 64;
+
 // Writes a number of twips the way the user's locale writes numbers: no grouping, a leading minus
-// when negative, a fraction only when there is one, after `decimal_separator`.
+// when negative, a fraction only when there is one, after `decimal_separator`. At most
+// kLongestNumberText bytes.
 std::string FormatNumberText(float value, std::string_view decimal_separator);
 
-// Reads a number text back: an optional sign, digits, and an optional fraction after
-// `decimal_separator`. Anything else, or a value that is not finite as a float, gives nothing.
+// Reads a number text back: an optional sign, digits, and an optional fraction after one decimal
+// mark, which may be ".", "," or `decimal_separator`, whichever locale wrote the text. Anything
+// else (a second mark among them), or a value that is not finite as a float, gives nothing.
 std::optional<float> ParseNumberText(std::string_view text, std::string_view decimal_separator);
 
 }  // namespace quorvel

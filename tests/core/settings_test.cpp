@@ -40,14 +40,51 @@ TEST(NumberText, ReadsOnlyNumberTexts) {
   EXPECT_EQ(ParseNumberText("+12", "."), 12.0f);
   EXPECT_EQ(ParseNumberText(".5", "."), 0.5f);
   EXPECT_EQ(ParseNumberText("7.", "."), 7.0f);
-  for (const char* text : {"", "-", ".", "abc", "12abc", "1 860", " 1860", "1860 ", "1,860", "1e5",
-                           "0x10", "inf", "nan", "--5", "1.2.3", "\xff"}) {
-    EXPECT_FALSE(ParseNumberText(text, ".").has_value()) << '"' << text << '"';
+  for (const char* separator : {".", ",", "\u066B"}) {
+    for (const char* text :
+         {"",      "-",     ".",       ",",       "abc",     "12abc", "1 860",
+          " 1860", "1860 ", "1e5",     "0x10",    "inf",     "nan",   "--5",
+          "1.2.3", "1,5,0", "1.234,5", "1,234.5", "3000.,5", "\xff",  "1\u066B5\u066B0"}) {
+      EXPECT_FALSE(ParseNumberText(text, separator).has_value())
+          << '"' << text << "\" under " << separator;
+    }
   }
-  EXPECT_FALSE(ParseNumberText("1860.5", ",").has_value());  // the other locale's separator
   // Larger than a float can hold: not finite, so not a number for us.
   EXPECT_FALSE(ParseNumberText(std::string(60, '9'), ".").has_value());
   EXPECT_FALSE(ParseNumberText(std::string(400, '9'), ".").has_value());
+}
+
+TEST(NumberText, ReadsWhatAnotherLocaleWrote) {
+  // Autostart under one LANG, a terminal under another: the one decimal mark may be either.
+  struct Case {
+    const char* text;
+    const char* separator;  // this start's locale's
+    float value;
+  };
+  const Case cases[] = {
+      {"3000.5", ",", 3000.5f},
+      {"3000,5", ".", 3000.5f},
+      {"3000,5", ",", 3000.5f},
+      {"-1500,25", ".", -1500.25f},
+      {"1,860", ".", 1.86f},
+      {"1.860", ",", 1.86f},
+      {"3000\u066B5", "\u066B", 3000.5f},
+      {"3000.5", "\u066B", 3000.5f},
+      {"3000,5", "\u066B", 3000.5f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseNumberText(c.text, c.separator), c.value) << c.text << " under " << c.separator;
+  }
+}
+
+TEST(NumberText, NeverLongerThanItsBound) {
+  for (float value : {-3.4028235e38f, -1.17549435e-38f, -1.4e-45f, -1.1754942e-38f}) {
+    for (const char* separator : {".", "\u066B", "a separator longer than any locale's"}) {
+      const std::string text = FormatNumberText(value, separator);
+      EXPECT_LE(text.size(), kLongestNumberText) << text;
+      EXPECT_EQ(ParseNumberText(text, separator).value_or(0.0f), value) << text;
+    }
+  }
 }
 
 TEST(StoredEdge, IgnoresWhatCannotBeAWindowEdge) {

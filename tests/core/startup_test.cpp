@@ -121,10 +121,34 @@ TEST_F(Startup, EachEdgeIsAppliedOrIgnoredOnItsOwn) {
   }
 }
 
-TEST_F(Startup, UsesTheLocalesDecimalSeparator) {
-  p.locale.separator = ",";
-  Seed("1860,5", "120.5", nullptr, nullptr);
-  EXPECT_THAT(Load(), ElementsAre("frmQuorvel.Move 4035,1860.5"));
+TEST_F(Startup, ReadsAFractionWrittenUnderEitherLocale) {
+  struct Case {
+    const char* separator;
+    const char* top;
+    const char* left;
+    const char* move;  // nullptr: the window stays at its designed place
+  };
+  const Case cases[] = {
+      {",", "1860,5", "120.5", "frmQuorvel.Move 120.5,1860.5"},
+      {".", "3000,5", "4500.5", "frmQuorvel.Move 4500.5,3000.5"},
+      {",", "3000.5", "1,5,0", "frmQuorvel.Move 4035,3000.5"},  // nonsense is never applied
+      {".", "1.234,5", "1,234.5", nullptr},
+  };
+  for (const Case& c : cases) {
+    FakePlatform q;
+    q.locale.separator = c.separator;
+    q.store.Seed(kSectionWindowPos, kKeyTop, c.top);
+    q.store.Seed(kSectionWindowPos, kKeyLeft, c.left);
+    FrmQuorvel f(q.Parts());
+    q.log.clear();
+    f.Form_Load();
+    std::vector<std::string> moves;
+    for (const std::string& entry : q.log) {
+      if (entry.starts_with("frmQuorvel.Move")) moves.push_back(entry);
+    }
+    EXPECT_EQ(moves, c.move ? std::vector<std::string>{c.move} : std::vector<std::string>{})
+        << c.top << " " << c.left << " under " << c.separator;
+  }
 }
 
 TEST_F(Startup, StartShowsTheWindowUnlessItStartsInTheTray) {

@@ -130,21 +130,105 @@ case $case_name in
     kill -TERM "$pid"
     expect_shutdown_writes
     ;;
-  unsaved)
-    # A file so near the size limit that the shutdown's writes would take it past.
+  near_cap)
+    # 65,530 bytes of comments beside Top: it reads, and our writes still fit in a file that reads.
     mkdir -p "$(dirname "$ini")"
     python3 -c 'import sys; t = "[WindowPos]\nTop=1860\n"; t += ";" * (65530 - len(t)) + "\n"
 sys.stdout.write(t)' >"$ini"
-    before=$(sha256sum <"$ini")
+    start
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "exit status $status, not 0; stderr: $(cat "$errors")"
+    [ "$(entry Mini)" = no ] || fail "Mini is '$(entry Mini)'"
+    awk 'length($0) == 65509 && /^;+$/ { found = 1 } END { exit !found }' "$ini" ||
+      fail "the comment line is gone"
+    [ ! -e "$ini.corrupt.1" ] || fail "the file was set aside"
+    ;;
+  unsaved)
+    # The settings folder cannot be made (a file stands at its name): named, and exit status 1.
+    printf 'not a folder\n' >"$XDG_CONFIG_HOME/Quorvel"
     start
     kill -TERM "$pid"
     status=0
     wait "$pid" || status=$?
     pid=
     [ "$status" -eq 1 ] || fail "exit status $status, not 1"
-    grep -q '^quorvel: setting WindowPos/Mini not saved: .*would grow past 64 KiB$' "$errors" ||
-      fail "stderr: $(cat "$errors")"
-    [ "$(sha256sum <"$ini")" = "$before" ] || fail "the file changed"
+    grep -q '^quorvel: setting WindowPos/Mini not saved: the settings folder .* cannot be used' \
+      "$errors" || fail "stderr: $(cat "$errors")"
+    [ "$(cat "$XDG_CONFIG_HOME/Quorvel")" = "not a folder" ] || fail "the file changed"
+    ;;
+  locked)
+    # Another program holds the settings lock: the window keeps answering, a held-back write
+    # goes to the disk once the lock is free, and an Exit under the lock ends at once and says
+    # what it could not save.
+    mkdir -p "$(dirname "$ini")"
+    printf '[WindowPos]\nMini=no\n' >"$ini"
+    # The lock held on a descriptor of this script's own, which quorvel does not inherit.
+    exec {lock}>>"$ini.lock"
+    flock -x "$lock"
+    start {lock}>&-
+    w=$(main_window)
+    menu_key l
+    # The window still answers at once: its menu opens again.
+    asked=$(date +%s%N)
+    menu_key Escape
+    took=$((($(date +%s%N) - asked) / 1000000))
+    [ "$took" -lt 2000 ] || fail "the window took $took ms to answer under the lock"
+    xprop -id "$w" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "not on top"
+    grep -qi '^top=' "$ini" && fail "written under another's lock"
+    flock -u "$lock"
+    wait_for bash -c "grep -qix 'top=yes' '$ini'" || fail "the held-back write never came: $(cat "$ini")"
+    flock -x "$lock"
+    menu_key x
+    asked=$(date +%s%N)
+    status=0
+    wait "$pid" || status=$?
+    took=$((($(date +%s%N) - asked) / 1000000))
+    pid=
+    flock -u "$lock"
+    [ "$took" -lt 2000 ] || fail "Exit took $took ms under the lock"
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1"
+    for key in Mini Top Left; do
+      grep -q "^quorvel: setting WindowPos/$key not saved: another program holds the lock " \
+        "$errors" || fail "WindowPos/$key not named; stderr: $(cat "$errors")"
+    done
+    grep -qix 'top=yes' "$ini" || fail "top=yes lost"
+    ;;
+  damaged)
+    # A damaged file is named when the start reads it, and kept aside by the first save.
+    mkdir -p "$(dirname "$ini")"
+    printf '[WindowPos]\nTop=1860\njust some words\n' >"$ini"
+    start
+    grep -q "^quorvel: $ini cannot be read as settings (line 3 is " "$errors" ||
+      fail "not named at start; stderr: $(cat "$errors")"
+    [ "$(grep -c '^quorvel:' "$errors")" -eq 1 ] || fail "stderr: $(cat "$errors")"
+    menu_key x
+    expect_shutdown_writes
+    grep -q 'just some words' "$ini.corrupt.1" || fail "the damaged file was not kept"
+    ;;
+  start_errors)
+    # pipe2, sigaction and CLOCK_BOOTTIME failing (tests/e2e_linux/fail_calls.cpp): one line each.
+    [ -n "${QUORVEL_FAIL_CALLS_LIBRARY:-}" ] || fail "QUORVEL_FAIL_CALLS_LIBRARY is not set"
+    QUORVEL_FAIL_CALLS=pipe2 LD_PRELOAD=$QUORVEL_FAIL_CALLS_LIBRARY start
+    sleep 1
+    kill -9 "$pid"
+    pid=
+    [ "$(grep -c '^quorvel:' "$errors")" -eq 1 ] &&
+      grep -q '^quorvel: no pipe for SIGTERM, SIGINT and SIGHUP (' "$errors" ||
+      fail "with pipe2 failing, stderr: $(cat "$errors")"
+    wait_for no_windows_left || fail "a window of ours is left"
+    QUORVEL_FAIL_CALLS=sigaction,boottime LD_PRELOAD=$QUORVEL_FAIL_CALLS_LIBRARY start
+    sleep 2.5  # a few ticks: the clock's line comes once, not at every tick
+    kill -9 "$pid"
+    pid=
+    for line in 'SIGTERM cannot be caught' 'SIGINT cannot be caught' 'SIGHUP cannot be caught' \
+      'SIGPIPE cannot be ignored' 'no CLOCK_BOOTTIME (.*leaves out time asleep'; do
+      [ "$(grep -c "^quorvel: $line" "$errors")" -eq 1 ] ||
+        fail "'$line' not said once; stderr: $(cat "$errors")"
+    done
+    [ "$(grep -c '^quorvel:' "$errors")" -eq 5 ] || fail "stderr: $(cat "$errors")"
     ;;
   no_bus)
     # No session bus runs and dbus-launch is installed: the start must not launch a bus of its

@@ -183,6 +183,28 @@ case $case_name in
         fail "About box at $left,$top, ${outer_width}x$outer_height on ${screen_width}x$screen_height"
     done
     ;;
+  locale)
+    # A fraction written under one locale is read under another ("3000.5" under de_DE, "3000,5"
+    # under C), never replaced by the designed place; each Exit writes as its own locale does.
+    export LOCPATH
+    LOCPATH=$XDG_CONFIG_HOME/locales
+    mkdir -p "$LOCPATH"
+    localedef -i de_DE -f UTF-8 "$LOCPATH/de_DE.UTF-8" >/dev/null 2>&1 ||
+      fail "localedef could not build de_DE.UTF-8"
+    for run in "de_DE.UTF-8 3000.5 4500.5 ," "C.UTF-8 3000,5 4500,5 ."; do
+      read -r lang top_text left_text mark <<<"$run"
+      store_place "$top_text" "$left_text"
+      want_left=$(device "${left_text/,/.}")
+      want_top=$(device "${top_text/,/.}")
+      LC_ALL=$lang start
+      wait_for placed_at "$want_left" "$want_top" ||
+        fail "$lang read Top=$top_text Left=$left_text: frame at $left,$top, not $want_left,$want_top"
+      exit_quorvel
+      [[ $(entry Top) =~ ^[0-9]+([$mark][0-9]+)?$ ]] || fail "$lang wrote Top=$(entry Top)"
+      within_pixel "$(entry Top | tr , .)" "${top_text/,/.}" || fail "$lang moved Top to $(entry Top)"
+      within_pixel "$(entry Left | tr , .)" "${left_text/,/.}" || fail "$lang moved Left to $(entry Left)"
+    done
+    ;;
   *) fail "unknown case" ;;
 esac
 echo "ok: $scale $case_name"

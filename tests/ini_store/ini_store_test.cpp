@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +28,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "settings/settings.h"
 
 namespace quorvel {
 namespace {
@@ -303,7 +306,8 @@ TEST_F(IniStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
         const std::string key = letter + std::to_string(i);
         own.WriteSetting(kApp, "WindowPos", key, key + " value");
       }
-      ::_exit(0);
+      // A write that found the other's lock held went with a later one, or goes now.
+      ::_exit(own.Finish(std::chrono::seconds(30)) ? 0 : 3);
     }
     children.push_back(child);
   }
@@ -327,9 +331,9 @@ TEST_F(IniStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
 
 TEST_F(IniStoreTest, DamagedFileReadsAsAbsentAndIsKeptAsideByTheNextWrite) {
   const std::string valid = "[WindowPos]\nTop=1860\n";
+  // Past the 64 KiB a file may hold besides our four entries, and past their room as well.
   std::string oversized = valid;
-  while (oversized.size() < 64 * 1024 + 1) oversized += "; filler\n";
-  oversized.resize(64 * 1024 + 1, '#');
+  while (oversized.size() < 65 * 1024) oversized += "; filler\n";
   struct Case {
     const char* what;
     std::string text;
@@ -351,9 +355,18 @@ TEST_F(IniStoreTest, DamagedFileReadsAsAbsentAndIsKeptAsideByTheNextWrite) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Folder());
     Spit(File(), c.text);
-    EXPECT_EQ(Read("WindowPos", "Top"), "");
 
+    // Named once, when it is first read, as the start reads it: not at every read.
     IniSettingsStore store(home_);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(store.ReadSetting(kApp, "WindowPos", "Top"), "");
+    EXPECT_EQ(store.ReadSetting(kApp, "WindowPos", "Left"), "");
+    const std::string said_at_start = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(
+        said_at_start.starts_with("quorvel: " + File().string() + " cannot be read as settings ("))
+        << said_at_start;
+    EXPECT_EQ(std::count(said_at_start.begin(), said_at_start.end(), '\n'), 1) << said_at_start;
+
     ::testing::internal::CaptureStderr();
     store.WriteSetting(kApp, "WindowPos", "Left", "2000");
     const std::string said = ::testing::internal::GetCapturedStderr();
@@ -382,6 +395,102 @@ TEST_F(IniStoreTest, DamagedFileReadsAsAbsentAndIsKeptAsideByTheNextWrite) {
   IniSettingsStore(home_).WriteSetting(kApp, "WindowPos", "Left", "2000");
   EXPECT_TRUE(fs::is_fifo(Folder() / "Quorvel.ini.corrupt.1"));
   EXPECT_EQ(Read("WindowPos", "Left"), "2000");
+}
+
+TEST_F(IniStoreTest, EveryFileThatReadsTakesOurFourSettingsAndStillReads) {
+  const std::string longest(kLongestNumberText, '9');
+  std::string other_64k = "[Other]\n";
+  while (other_64k.size() < 64 * 1024) other_64k += "; filler\n";
+  other_64k.resize(64 * 1024 - 1, '#');
+  other_64k += '\n';
+  std::string near_cap = "[WindowPos]\nTop=1860\n";
+  near_cap += std::string(65530 - near_cap.size(), ';') + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* top;  // what Top reads as before our writes
+  };
+  const Case cases[] = {
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF=x\n[WindowPos]\nTop=1860\n", "1860"},
+      {"a byte-order mark and CRLF", "\xEF\xBB\xBF[WindowPos]\r\nTop=1860\r\n", "1860"},
+      {"65,530 bytes of comments and Top", near_cap, "1860"},
+      {"64 KiB besides our entries, none of them there", other_64k, ""},
+      {"our keys twice, in two headers", "[WindowPos]\nTop=1\ntop=2\n[windowpos]\nLeft=3\n", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Folder());
+    Spit(File(), c.text);
+    const std::string first_line = c.text.substr(0, c.text.find('\n') + 1);
+    IniSettingsStore store(home_);
+    EXPECT_EQ(store.ReadSetting(kApp, "WindowPos", "Top"), c.top);
+    // Two shutdowns and Always On Top, the first with number texts at their longest.
+    for (const std::string& number : {longest, std::string("3000.5")}) {
+      store.WriteSetting(kApp, "Options", "top", "yes");
+      store.WriteSetting(kApp, "WindowPos", "Mini", "no");
+      store.WriteSetting(kApp, "WindowPos", "Top", number);
+      store.WriteSetting(kApp, "WindowPos", "Left", number);
+      EXPECT_FALSE(store.WriteFailed());
+      EXPECT_FALSE(fs::exists(Folder() / "Quorvel.ini.corrupt.1"));
+      IniSettingsStore fresh(home_);
+      EXPECT_EQ(fresh.ReadSetting(kApp, "Options", "Top"), "yes");
+      EXPECT_EQ(fresh.ReadSetting(kApp, "WindowPos", "Mini"), "no");
+      EXPECT_EQ(fresh.ReadSetting(kApp, "WindowPos", "Top"), number);
+      EXPECT_EQ(fresh.ReadSetting(kApp, "WindowPos", "Left"), number);
+      // The person's own first line is still the first line.
+      EXPECT_TRUE(Slurp(File()).value_or("").starts_with(
+          first_line.ends_with("\r\n") ? first_line.substr(0, first_line.size() - 2) + "\n"
+                                       : first_line));
+    }
+  }
+}
+
+TEST_F(IniStoreTest, AWriteThatFindsTheLockHeldIsHeldBackNotWaitedFor) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  const std::string old_text = "[WindowPos]\nTop=1860\n";
+  Spit(File(), old_text);
+  // Another program holds the lock, on an open file of its own.
+  const int other =
+      ::open((Folder() / "Quorvel.ini.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+  IniSettingsStore store(home_);
+  int hooked = 0;
+  store.SetHeldBackHook([&hooked] { ++hooked; });
+  const auto before = steady_clock::now();
+  store.WriteSetting(kApp, "Options", "top", "yes");
+  store.WriteSetting(kApp, "WindowPos", "Mini", "no");
+  EXPECT_LT(steady_clock::now() - before, milliseconds(500));  // no 10 s freeze per write
+  EXPECT_EQ(Slurp(File()), old_text);
+  EXPECT_TRUE(store.HasHeldBack());
+  EXPECT_GE(hooked, 1);
+  EXPECT_FALSE(store.WriteFailed());
+  EXPECT_EQ(store.ReadSetting(kApp, "Options", "Top"), "yes");  // reads as written
+  EXPECT_FALSE(store.RetryHeldBack());
+
+  // Once the lock is free, a retry writes everything held back in one go.
+  ASSERT_EQ(::flock(other, LOCK_UN), 0);
+  EXPECT_TRUE(store.RetryHeldBack());
+  EXPECT_FALSE(store.HasHeldBack());
+  EXPECT_EQ(Slurp(File()), "[WindowPos]\nTop=1860\nMini=no\n\n[Options]\ntop=yes\n");
+
+  // Held again at the end: Finish waits only as long as it is told, and names what is lost.
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  store.WriteSetting(kApp, "WindowPos", "Top", "100");
+  ::testing::internal::CaptureStderr();
+  const auto finishing = steady_clock::now();
+  EXPECT_FALSE(store.Finish(milliseconds(300)));
+  const auto took = steady_clock::now() - finishing;
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_GE(took, milliseconds(300));
+  EXPECT_LT(took, milliseconds(2000));
+  EXPECT_EQ(said, "quorvel: setting WindowPos/Top not saved: another program holds the lock " +
+                      (Folder() / "Quorvel.ini.lock").string() + "\n");
+  EXPECT_TRUE(store.WriteFailed());
+  EXPECT_EQ(Read("WindowPos", "Top"), "1860");
+  ::close(other);
 }
 
 TEST_F(IniStoreTest, EveryDamagedFileIsKeptUnderItsOwnNameAndOnlyTheLastFive) {
@@ -555,7 +664,7 @@ TEST_F(IniStoreTest, WritesThatCannotHappenKeepTheOldFileAndSaySo) {
   // A value so large that the file would pass the size we read back.
   Spit(File(), old_text);
   IniSettingsStore huge(home_);
-  EXPECT_NE(failed_write(huge, std::string(70000, 'x')).find("would grow past 64 KiB"),
+  EXPECT_NE(failed_write(huge, std::string(70000, 'x')).find("would no longer read as settings"),
             std::string::npos);
   EXPECT_EQ(Slurp(File()), old_text);
 

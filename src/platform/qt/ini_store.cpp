@@ -1,6 +1,8 @@
 // The Linux settings store: one INI file per application, rewritten whole under a lock and made
 // durable before a write returns, so a crash, a rival copy or a damaged file never loses entries.
+// A write that finds the lock held elsewhere is held back and retried, never waited for.
 #include "platform/qt/ini_store.h"
+#include "platform/qt/ini_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,18 +30,17 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using HeldEntry = IniSettingsStore::HeldEntry;
 
-// A settings file is a few lines; anything larger is not one of ours and is never parsed.
-constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr std::string_view kIniSuffix = ".ini";
 constexpr std::string_view kCorruptInfix = ".corrupt.";  // after the file's name, before a number
 constexpr std::string_view kLockSuffix = ".ini.lock";
 constexpr std::string_view kTempInfix = ".tmp-";  // after the file's name
 // How many damaged files are kept aside; the oldest beyond these are removed.
 constexpr std::size_t kKeptDamagedCopies = 5;
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-// How long a write waits for another copy of the program to finish its own.
-constexpr auto kLockPatience = std::chrono::seconds(10);
+// How long a write while the program runs waits for another copy of the program to finish its
+// own: a copy holds the lock for a few milliseconds, and the window must not stop answering.
+constexpr auto kRunPatience = std::chrono::milliseconds(10);
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
@@ -68,370 +69,58 @@ class FileDescriptor {
   int fd_;
 };
 
-// Names ---------------------------------------------------------------------------------------
-
-// Folds A-Z only, so no locale (Turkish dotted and dotless i among them) changes which names match.
-char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool IsControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7f;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// The length of the well-formed UTF-8 sequence at `pos`, or 0 where the bytes are not one
-// (overlong forms, surrogates and code points past U+10FFFF included).
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t length = Utf8SequenceAt(text, pos);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
-}
-
-// A section or key name that the file can hold and that reads back as the same name.
-bool IsValidName(std::string_view name, bool is_section) {
-  if (name.empty() || IsBlank(name.front()) || IsBlank(name.back())) return false;
-  if (!IsValidUtf8(name)) return false;
-  for (char c : name) {
-    if (IsControl(c)) return false;
-  }
-  if (is_section) return name.find_first_of("[]") == std::string_view::npos;
-  return name.find('=') == std::string_view::npos && name.front() != '[' && name.front() != ';' &&
-         name.front() != '#';
-}
-
 // An application name becomes a folder and a file name: it must stay inside the config folder.
 bool IsValidAppName(std::string_view app) {
   return !app.empty() && app != "." && app != ".." &&
          app.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-// Values --------------------------------------------------------------------------------------
-// A value that reads back unchanged from `key=value` is written as it is, so a person can read and
-// edit it. Any other value is written in double quotes, with \\, \", \n, \r, \t and \xHH escapes
-// for backslashes, quotes, control characters and bytes that are not UTF-8.
-
-bool NeedsQuotes(std::string_view value) {
-  if (value.empty()) return false;
-  if (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == '"') return true;
-  for (char c : value) {
-    if (IsControl(c)) return true;
-  }
-  return !IsValidUtf8(value);
-}
-
-void AppendHexEscape(std::string& out, unsigned char byte) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  out += "\\x";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0x0F];
-}
-
-std::string EncodeValue(std::string_view value) {
-  if (!NeedsQuotes(value)) return std::string(value);
-  std::string out = "\"";
-  for (std::size_t pos = 0; pos < value.size();) {
-    const char c = value[pos];
-    const std::size_t length = Utf8SequenceAt(value, pos);
-    if (length > 1) {
-      out += value.substr(pos, length);
-      pos += length;
-      continue;
-    }
-    ++pos;
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (length == 0 || IsControl(c)) {
-          AppendHexEscape(out, static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::optional<unsigned char> HexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned char>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned char>(c - 'A' + 10);
-  return std::nullopt;
-}
-
-// Reads the text after "=" back into the value; nothing when a quoted value is malformed.
-std::optional<std::string> DecodeValue(std::string_view text) {
-  text = Trim(text);
-  if (text.empty() || text.front() != '"') return std::string(text);
-  std::string out;
-  for (std::size_t pos = 1; pos < text.size(); ++pos) {
-    const char c = text[pos];
-    if (c == '"') {
-      if (pos + 1 != text.size()) return std::nullopt;  // text after the closing quote
-      return out;
-    }
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    if (++pos == text.size()) return std::nullopt;
-    switch (text[pos]) {
-      case '\\':
-        out += '\\';
-        break;
-      case '"':
-        out += '"';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'x': {
-        if (pos + 2 >= text.size()) return std::nullopt;
-        const auto high = HexDigit(text[pos + 1]);
-        const auto low = HexDigit(text[pos + 2]);
-        if (!high || !low) return std::nullopt;
-        out += static_cast<char>((*high << 4) | *low);
-        pos += 2;
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
-  }
-  return std::nullopt;  // no closing quote
-}
-
-// The document ------------------------------------------------------------------------------
-// A file is kept as its lines, so that a rewrite changes only the entry written and keeps
-// comments, blank lines, other sections and unknown keys as the user left them.
-
-struct Line {
-  enum class Kind { kOther, kSection, kEntry };  // kOther: a blank line or a comment
-  Kind kind = Kind::kOther;
-  std::string text;   // the line as it stands in the file, without its line end
-  std::string name;   // the section's or the key's name
-  std::string value;  // an entry's value, decoded
-};
-
-using Document = std::vector<Line>;
-
-std::optional<Line> ParseLine(std::string_view text) {
-  Line line;
-  line.text = std::string(text);
-  const std::string_view trimmed = Trim(text);
-  if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return line;
-  if (trimmed.front() == '[') {
-    if (trimmed.back() != ']' || trimmed.size() < 2) return std::nullopt;
-    line.kind = Line::Kind::kSection;
-    line.name = std::string(Trim(trimmed.substr(1, trimmed.size() - 2)));
-    return line;
-  }
-  const std::size_t equals = trimmed.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  const std::string_view key = Trim(trimmed.substr(0, equals));
-  if (key.empty()) return std::nullopt;
-  auto value = DecodeValue(trimmed.substr(equals + 1));
-  if (!value) return std::nullopt;
-  line.kind = Line::Kind::kEntry;
-  line.name = std::string(key);
-  line.value = std::move(*value);
-  return line;
-}
-
-// Parses a whole file; nothing when it is not a settings file (not UTF-8, a NUL or other control
-// byte, or a line that is neither a comment, a section header nor key=value).
-std::optional<Document> Parse(std::string_view text) {
-  if (text.size() > kMaxFileBytes) return std::nullopt;
-  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-  if (!IsValidUtf8(text)) return std::nullopt;
-  Document document;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view raw = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (raw.ends_with('\r')) raw.remove_suffix(1);  // a file saved by a Windows editor
-    for (char c : raw) {
-      if (IsControl(c) && c != '\t') return std::nullopt;
-    }
-    auto line = ParseLine(raw);
-    if (!line) return std::nullopt;
-    document.push_back(std::move(*line));
-  }
-  return document;
-}
-
-std::string Serialize(const Document& document) {
-  std::string out;
-  for (const Line& line : document) {
-    out += line.text;
-    out += '\n';
-  }
-  return out;
-}
-
-// The first entry of `key` in any header of `section`.
-const Line* Find(const Document& document, std::string_view section, std::string_view key) {
-  bool in_section = false;
-  for (const Line& line : document) {
-    if (line.kind == Line::Kind::kSection) {
-      in_section = SameName(line.name, section);
-    } else if (line.kind == Line::Kind::kEntry && in_section && SameName(line.name, key)) {
-      return &line;
-    }
-  }
-  return nullptr;
-}
-
-// Sets `key` to the already encoded value: in place when the key exists (dropping later copies,
-// which would only confuse a reader), else after the section's last entry, else in a new section.
-void Set(Document& document, std::string_view section, std::string_view key, std::string_view value,
-         std::string_view encoded) {
-  std::optional<std::size_t> found;
-  std::vector<std::size_t> duplicates;
-  std::optional<std::size_t> insert_at;
-  bool in_section = false;
-  bool in_first_header = false;
-  for (std::size_t i = 0; i < document.size(); ++i) {
-    const Line& line = document[i];
-    if (line.kind == Line::Kind::kSection) {
-      in_section = SameName(line.name, section);
-      in_first_header = in_section && !insert_at;
-      if (in_first_header) insert_at = i + 1;
-    } else if (line.kind == Line::Kind::kEntry && in_section) {
-      if (in_first_header) insert_at = i + 1;
-      if (!SameName(line.name, key)) continue;
-      if (found) {
-        duplicates.push_back(i);
-      } else {
-        found = i;
-      }
-    }
-  }
-  if (found) {
-    Line& line = document[*found];
-    line.text = line.name + "=" + std::string(encoded);
-    line.value = std::string(value);
-    for (auto it = duplicates.rbegin(); it != duplicates.rend(); ++it) {
-      document.erase(document.begin() + static_cast<std::ptrdiff_t>(*it));
-    }
-    return;
-  }
-  Line entry{Line::Kind::kEntry, std::string(key) + "=" + std::string(encoded), std::string(key),
-             std::string(value)};
-  if (insert_at) {
-    document.insert(document.begin() + static_cast<std::ptrdiff_t>(*insert_at), std::move(entry));
-    return;
-  }
-  if (!document.empty() && !Trim(document.back().text).empty()) document.push_back(Line{});
-  document.push_back(
-      Line{Line::Kind::kSection, "[" + std::string(section) + "]", std::string(section), ""});
-  document.push_back(std::move(entry));
-}
-
 // Files ---------------------------------------------------------------------------------------
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
 
 enum class FileState { kAbsent, kValid, kBad };
 
 struct LoadedFile {
   FileState state = FileState::kAbsent;
-  Document document;
+  ini::Document document;
+  std::string why;  // for a bad file: why it cannot be read as settings
 };
 
 // Reads and parses the settings file. A file that cannot be opened, is not a regular file, is too
 // large or does not parse counts as bad: its entries read as absent.
 LoadedFile Load(int dir_fd, const char* path) {
+  auto bad = [](std::string why) { return LoadedFile{FileState::kBad, {}, std::move(why)}; };
   // NOTE: O_NONBLOCK so that a FIFO planted at the file's name cannot hang the program on open.
   FileDescriptor fd(::openat(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd.valid()) return {errno == ENOENT ? FileState::kAbsent : FileState::kBad, {}};
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
-    return {FileState::kBad, {}};
+  if (!fd.valid()) {
+    // No file, or no folder on the way to it (the config home runs through a file): nothing read.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return bad("it cannot be opened (" + Reason(errno) + ")");
   }
-  // One byte past the cap shows a file that grew after the fstat.
-  std::string text(kMaxFileBytes + 1, '\0');
+  const std::size_t cap = ini::MaxFileBytes();
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return bad("it is not a regular file");
+  }
+  // One byte past the cap shows a file too large, or one that grew after the fstat.
+  std::string text(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), cap) + 1,
+                   '\0');
   std::size_t size = 0;
   while (size < text.size()) {
     const ssize_t got = ::read(fd.get(), text.data() + size, text.size() - size);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {FileState::kBad, {}};
+    if (got < 0) return bad("it cannot be read (" + Reason(errno) + ")");
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
   }
   text.resize(size);
-  auto document = Parse(text);
-  if (!document) return {FileState::kBad, {}};
-  return {FileState::kValid, std::move(*document)};
+  std::string why;
+  auto document = ini::Parse(text, &why);
+  if (!document) return bad(std::move(why));
+  return {FileState::kValid, std::move(*document), {}};
 }
 
 bool SyncFolder(const fs::path& folder) {
@@ -458,25 +147,35 @@ bool MakeFolder(const fs::path& folder, int depth = 0) {
   return MakeFolder(folder, depth + 1);
 }
 
-// Takes the lock that serialises read-modify-write among copies of the program; an invalid
-// descriptor when it cannot be had within the patience.
-FileDescriptor LockFolder(int dir_fd, const std::string& lock_name) {
+// The lock that serialises read-modify-write among copies of the program (on other displays, say)
+// and other programs that honour it.
+struct Lock {
+  FileDescriptor fd;  // invalid when the lock was not had
+  bool busy = false;  // not had because another holds it
+};
+
+// Takes the lock, waiting for it up to `patience`.
+Lock LockFolder(int dir_fd, const std::string& lock_name, std::chrono::milliseconds patience) {
   // A lock file of its own, never removed: removing it would let two writers lock two files.
-  FileDescriptor fd(::openat(dir_fd, lock_name.c_str(),
-                             O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kFileMode));
-  if (!fd.valid()) return fd;
-  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  Lock lock{
+      FileDescriptor(::openat(dir_fd, lock_name.c_str(),
+                              O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kFileMode))};
+  if (!lock.fd.valid()) return lock;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   auto pause = std::chrono::microseconds(100);
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline) {
-      fd.Reset();
-      return fd;
+    const auto now = std::chrono::steady_clock::now();
+    if (errno != EWOULDBLOCK || now >= deadline) {
+      lock.busy = errno == EWOULDBLOCK;
+      lock.fd.Reset();
+      return lock;
     }
-    std::this_thread::sleep_for(pause);
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::microseconds(5000));
   }
-  return fd;
+  return lock;
 }
 
 // Removes temporary files that a writer killed mid-write left behind. Only called under the
@@ -550,10 +249,6 @@ std::optional<std::string> WriteTemporary(int dir_fd, const std::string& prefix,
     return std::nullopt;
   }
   return std::nullopt;
-}
-
-std::string Reason(int error) {
-  return std::strerror(error);
 }
 
 // The set-aside copies of `file_name` in a folder, by their numbers.
@@ -653,30 +348,40 @@ Target FindTarget(int folder_fd, const fs::path& folder, const std::string& file
   return Target{std::move(dir), real.filename().string(), real, {}};
 }
 
-// Sets one entry of the application's file. Returns why the file was left as it was, or nothing
-// when the entry is on the disk.
-std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_view app,
-                                      std::string_view section, std::string_view key,
-                                      std::string_view value) {
+struct WriteResult {
+  bool busy = false;                   // another holds the lock: nothing done, try again later
+  std::optional<std::string> failure;  // why the file was left as it was
+};
+
+// Sets entries of one application's file, in their order, in one rewrite. Every entry is on the
+// disk when the result is neither busy nor a failure.
+WriteResult WriteEntries(const fs::path& config_home, std::string_view app,
+                         const std::vector<HeldEntry>& entries,
+                         std::chrono::milliseconds patience) {
   const fs::path folder = config_home / app;
   if (!MakeFolder(folder)) {
-    return "the settings folder " + folder.string() + " cannot be used (" + Reason(errno) + ")";
+    return {false,
+            "the settings folder " + folder.string() + " cannot be used (" + Reason(errno) + ")"};
   }
   FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder_fd.valid()) {
-    return "the settings folder " + folder.string() + " cannot be opened (" + Reason(errno) + ")";
+    return {false,
+            "the settings folder " + folder.string() + " cannot be opened (" + Reason(errno) + ")"};
   }
 
   const std::string base(app);
   const std::string file_name = base + std::string(kIniSuffix);
-  FileDescriptor lock = LockFolder(folder_fd.get(), base + std::string(kLockSuffix));
-  if (!lock.valid()) {
-    return "the lock " + (folder / (base + std::string(kLockSuffix))).string() +
-           " cannot be had (" + Reason(errno) + ")";
+  const Lock lock = LockFolder(folder_fd.get(), base + std::string(kLockSuffix), patience);
+  if (lock.busy) return {true, std::nullopt};
+  if (!lock.fd.valid()) {
+    return {false, "the lock " + (folder / (base + std::string(kLockSuffix))).string() +
+                       " cannot be had (" + Reason(errno) + ")"};
   }
 
   Target target = FindTarget(folder_fd.get(), folder, file_name);
-  if (!target.dir.valid()) return "the settings folder " + folder.string() + " cannot be opened";
+  if (!target.dir.valid()) {
+    return {false, "the settings folder " + folder.string() + " cannot be opened"};
+  }
   const int dir_fd = target.dir.get();
   const std::string temp_prefix = target.name + std::string(kTempInfix);
   RemoveStaleTemporaries(dir_fd, temp_prefix);
@@ -687,17 +392,22 @@ std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_v
   } else {
     loaded.state = FileState::kBad;  // the link itself is what gets set aside
   }
-  Set(loaded.document, section, key, value, EncodeValue(value));
-  const std::string text = Serialize(loaded.document);
-  // A file we would refuse to read back is never written.
-  if (text.size() > kMaxFileBytes) {
-    return target.shown.string() + " would grow past " + std::to_string(kMaxFileBytes / 1024) +
-           " KiB";
+  for (const HeldEntry& entry : entries) {
+    ini::Set(loaded.document, entry.section, entry.key, entry.value);
   }
+  // A file we would refuse to read back is never written: the reader itself checks it.
+  const std::optional<std::string> written = ini::Written(loaded.document);
+  if (!written) {
+    return {false, target.shown.string() + " would no longer read as settings (more than " +
+                       std::to_string(ini::kMaxOtherBytes / 1024) +
+                       " KiB besides the four settings of Quorvel)"};
+  }
+  const std::string& text = *written;
 
   const auto temp_name = WriteTemporary(dir_fd, temp_prefix, text);
   if (!temp_name) {
-    return "a new copy of " + target.shown.string() + " cannot be written (" + Reason(errno) + ")";
+    return {false, "a new copy of " + target.shown.string() + " cannot be written (" +
+                       Reason(errno) + ")"};
   }
   if (loaded.state == FileState::kBad) {
     // The damaged file may still matter to the user: keep it beside the new one.
@@ -705,8 +415,8 @@ std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_v
     const std::optional<std::string> kept = SetAside(dir_fd, target.name, error);
     if (!kept && error != ENOENT) {
       ::unlinkat(dir_fd, temp_name->c_str(), 0);
-      return target.shown.string() + " is damaged and cannot be moved aside (" + Reason(error) +
-             ")";
+      return {false, target.shown.string() + " is damaged and cannot be moved aside (" +
+                         Reason(error) + ")"};
     }
     if (kept) {
       const std::string what =
@@ -718,13 +428,14 @@ std::optional<std::string> WriteEntry(const fs::path& config_home, std::string_v
   if (::renameat(dir_fd, temp_name->c_str(), dir_fd, target.name.c_str()) != 0) {
     const int error = errno;
     ::unlinkat(dir_fd, temp_name->c_str(), 0);
-    return target.shown.string() + " cannot be replaced (" + Reason(error) + ")";
+    return {false, target.shown.string() + " cannot be replaced (" + Reason(error) + ")"};
   }
   // The rename lasts only once the folder itself is on the disk.
   if (::fsync(dir_fd) != 0) {
-    return "the folder of " + target.shown.string() + " cannot be flushed (" + Reason(errno) + ")";
+    return {false, "the folder of " + target.shown.string() + " cannot be flushed (" +
+                       Reason(errno) + ")"};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<fs::path> PasswdHome() {
@@ -764,11 +475,27 @@ std::filesystem::path IniSettingsStore::FileFor(std::string_view app) const {
 std::string IniSettingsStore::ReadSetting(std::string_view app, std::string_view section,
                                           std::string_view key) {
   try {
+    // A write held back by another program's lock reads as written.
+    for (auto it = held_back_.rbegin(); it != held_back_.rend(); ++it) {
+      if (it->app == app && ini::SameName(it->section, section) && ini::SameName(it->key, key)) {
+        return it->value;
+      }
+    }
     const fs::path file = FileFor(app);
-    if (file.empty() || !IsValidName(section, true) || !IsValidName(key, false)) return "";
+    if (file.empty() || !ini::IsValidName(section, true) || !ini::IsValidName(key, false)) {
+      return "";
+    }
     const LoadedFile loaded = Load(AT_FDCWD, file.c_str());
+    if (loaded.state == FileState::kBad) {
+      // Said once, when it is first read: the next save keeps the file aside.
+      std::string said = file.string() + " cannot be read as settings (" + loaded.why + ")";
+      if (said != said_unreadable_) {
+        std::fprintf(stderr, "quorvel: %s; its settings are not used\n", said.c_str());
+        said_unreadable_ = std::move(said);
+      }
+    }
     if (loaded.state != FileState::kValid) return "";
-    const Line* line = Find(loaded.document, section, key);
+    const ini::Line* line = ini::Find(loaded.document, section, key);
     return line != nullptr ? line->value : "";
   } catch (const std::exception& error) {
     // Out of memory, or a path the library refuses: the entry reads as absent, and says so.
@@ -787,19 +514,72 @@ void IniSettingsStore::WriteSetting(std::string_view app, std::string_view secti
     if (FileFor(app).empty()) {
       failure = config_home_.empty() ? "there is no home folder to keep settings in"
                                      : "the application name cannot name a settings file";
-    } else if (!IsValidName(section, true) || !IsValidName(key, false)) {
+    } else if (!ini::IsValidName(section, true) || !ini::IsValidName(key, false)) {
       failure = "the section or key name cannot be stored";
     } else {
-      failure = WriteEntry(config_home_, app, section, key, value);
+      // The latest value of an entry replaces one held back; all go to the disk together.
+      std::erase_if(held_back_, [&](const HeldEntry& entry) {
+        return entry.app == app && ini::SameName(entry.section, section) &&
+               ini::SameName(entry.key, key);
+      });
+      held_back_.push_back(
+          {std::string(app), std::string(section), std::string(key), std::string(value)});
+      WriteHeldBack(kRunPatience);
     }
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  if (!failure) return;
+  if (failure) Failed(section, key, *failure);
+}
+
+void IniSettingsStore::Failed(std::string_view section, std::string_view key,
+                              std::string_view why) {
   write_failed_ = true;
-  std::fprintf(stderr, "quorvel: setting %.*s/%.*s not saved: %s\n",
+  std::fprintf(stderr, "quorvel: setting %.*s/%.*s not saved: %.*s\n",
                static_cast<int>(section.size()), section.data(), static_cast<int>(key.size()),
-               key.data(), failure->c_str());
+               key.data(), static_cast<int>(why.size()), why.data());
+}
+
+void IniSettingsStore::WriteHeldBack(std::chrono::milliseconds patience) {
+  while (!held_back_.empty()) {
+    // One application's entries at a time, in the order they were written.
+    const std::string app = held_back_.front().app;
+    std::vector<HeldEntry> entries;
+    for (const HeldEntry& entry : held_back_) {
+      if (entry.app == app) entries.push_back(entry);
+    }
+    WriteResult result;
+    try {
+      result = WriteEntries(config_home_, app, entries, patience);
+    } catch (const std::exception& error) {
+      result.failure = error.what();
+    }
+    if (result.busy) {
+      if (on_held_back_) on_held_back_();
+      return;
+    }
+    std::erase_if(held_back_, [&](const HeldEntry& entry) { return entry.app == app; });
+    if (result.failure) {
+      for (const HeldEntry& entry : entries) Failed(entry.section, entry.key, *result.failure);
+    }
+  }
+}
+
+bool IniSettingsStore::RetryHeldBack() {
+  WriteHeldBack(kRunPatience);
+  return held_back_.empty();
+}
+
+bool IniSettingsStore::Finish(std::chrono::milliseconds patience) {
+  on_held_back_ = nullptr;  // nothing retries after the end
+  WriteHeldBack(patience);
+  for (const HeldEntry& entry : held_back_) {
+    Failed(entry.section, entry.key,
+           "another program holds the lock " +
+               (config_home_ / entry.app / (entry.app + std::string(kLockSuffix))).string());
+  }
+  held_back_.clear();
+  return !write_failed_;
 }
 
 }  // namespace quorvel

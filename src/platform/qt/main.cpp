@@ -1,6 +1,7 @@
 // Quorvel's start on the Linux desktop: the Qt application, the settings file, frmQuorvel.
 #include <QApplication>
 #include <QSessionManager>
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/qt/command_line.h"
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   quorvel::IniSettingsStore store(quorvel::IniSettingsStore::ConfigHome());
+  // A write that another program's lock held back is tried again from the event loop; at the end
+  // the lock gets a second more.
+  static constexpr std::chrono::seconds kLastWait{1};
+  quorvel::qt::RetryTimer settings_retry([&store] { return store.RetryHeldBack(); });
+  store.SetHeldBackHook([&settings_retry] { settings_retry.Arm(); });
   quorvel::qt::QtProcess process;
   quorvel::qt::BootClock clock;
   quorvel::qt::QtQuorvel quorvel(store, process, clock);
@@ -38,7 +44,10 @@ int main(int argc, char** argv) {
   // window, which keeps the settings; once the shutdown has run, the later ones find it done.
   // Before a log-off the session only asks for the settings: the user may still cancel it.
   quorvel::qt::ShutdownSignals shutdown_signals([&quorvel] { quorvel.SystemClose(); });
-  quorvel::qt::ExitHook exit_hook([&quorvel] { quorvel.SystemClose(); });
+  quorvel::qt::ExitHook exit_hook([&quorvel, &store] {
+    quorvel.SystemClose();
+    store.Finish(kLastWait);
+  });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                    [&quorvel](QSessionManager&) { quorvel.form().SaveSettings(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
@@ -47,5 +56,6 @@ int main(int argc, char** argv) {
   quorvel.Start();
   const int status = app.exec();
   // A setting that could not be saved was named on stderr; the exit status says so too.
-  return status != 0 ? status : (store.WriteFailed() ? 1 : 0);
+  const bool saved = store.Finish(kLastWait);
+  return status != 0 ? status : (saved ? 0 : 1);
 }

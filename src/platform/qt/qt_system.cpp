@@ -14,9 +14,11 @@
 #include <QLocale>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,7 +35,16 @@ void QtClipboard::SetText(std::string_view text) {
 
 std::uint64_t BootClock::MillisecondsSinceStart() {
   timespec now{};
-  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+    if (!said_monotonic_) {
+      std::fprintf(stderr,
+                   "quorvel: no CLOCK_BOOTTIME (%s); the running time is CLOCK_MONOTONIC's, which "
+                   "leaves out time asleep\n",
+                   std::strerror(errno));
+      said_monotonic_ = true;
+    }
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  }
   return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
          static_cast<std::uint64_t>(now.tv_nsec / 1'000'000);
 }
@@ -75,7 +86,13 @@ extern "C" void OnShutdownSignal(int) {
 
 ShutdownSignals::ShutdownSignals(std::function<void()> on_signal)
     : on_signal_(std::move(on_signal)) {
-  if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(stderr,
+                 "quorvel: no pipe for SIGTERM, SIGINT and SIGHUP (%s); they end the program "
+                 "without saving its settings\n",
+                 std::strerror(errno));
+    return;
+  }
   notifier_ = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
     char buffer[64];
@@ -88,7 +105,12 @@ ShutdownSignals::ShutdownSignals(std::function<void()> on_signal)
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    sigaction(signal_number, &action, nullptr);
+    if (sigaction(signal_number, &action, nullptr) != 0) {
+      std::fprintf(stderr,
+                   "quorvel: SIG%s cannot be caught (%s); it ends the program without saving "
+                   "its settings\n",
+                   sigabbrev_np(signal_number), std::strerror(errno));
+    }
   }
   // NOTE: libxcb writes to the X server's socket with writev, so a write just after the server
   // went away would end the program by SIGPIPE, past the shutdown that Qt's exit on a broken
@@ -96,7 +118,27 @@ ShutdownSignals::ShutdownSignals(std::function<void()> on_signal)
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  if (sigaction(SIGPIPE, &ignore, nullptr) != 0) {
+    std::fprintf(stderr,
+                 "quorvel: SIGPIPE cannot be ignored (%s); an X server that goes away may end the "
+                 "program without saving its settings\n",
+                 std::strerror(errno));
+  }
+}
+
+RetryTimer::RetryTimer(std::function<bool()> retry) : retry_(std::move(retry)) {
+  timer_.setSingleShot(true);
+  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+    if (retry_()) return;
+    interval_ = std::min(interval_ * 2, kLongestInterval);
+    timer_.start(interval_);
+  });
+}
+
+void RetryTimer::Arm() {
+  if (timer_.isActive()) return;
+  interval_ = kFirstInterval;
+  timer_.start(interval_);
 }
 
 ShutdownSignals::~ShutdownSignals() {

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -18,9 +20,13 @@ class QtClipboard : public Clipboard {
 };
 
 // CLOCK_BOOTTIME: time asleep included, like the system's own count since start.
+// Where the kernel has none, CLOCK_MONOTONIC stands in, and the first reading says so on stderr.
 class BootClock : public Clock {
  public:
   std::uint64_t MillisecondsSinceStart() override;
+
+ private:
+  bool said_monotonic_ = false;
 };
 
 class QtScreen : public Screen {
@@ -61,6 +67,21 @@ class ShutdownSignals {
  private:
   std::function<void()> on_signal_;
   std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Calls `retry` from the event loop, once armed, until it returns true: after a quarter of a
+// second, then at twice the pause each time, up to every 4 s. Unarmed, it never wakes.
+class RetryTimer {
+ public:
+  explicit RetryTimer(std::function<bool()> retry);
+  void Arm();
+
+ private:
+  static constexpr std::chrono::milliseconds kFirstInterval{250};
+  static constexpr std::chrono::milliseconds kLongestInterval{4000};
+  std::function<bool()> retry_;
+  QTimer timer_;
+  std::chrono::milliseconds interval_ = kFirstInterval;
 };
 
 // Chooses Qt's X11 platform when an X display exists and the user has chosen none: a native
