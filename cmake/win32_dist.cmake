@@ -22,10 +22,11 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Quorvel> ${quorvel_stage}/Quorvel.exe
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${quorvel_stage}/README.md
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${quorvel_stage}/LICENSE.txt
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${QUORVEL_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${QUORVEL_ZIP} --format=zip Quorvel
+  COMMAND ${CMAKE_COMMAND} -DSTAGE_PARENT=${CMAKE_BINARY_DIR}/dist -DZIP=${QUORVEL_ZIP}
+          -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/win32_zip.cmake
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/dist
   DEPENDS Quorvel ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          ${CMAKE_CURRENT_LIST_DIR}/win32_zip.cmake ${CMAKE_CURRENT_LIST_DIR}/source_date.cmake
   COMMENT "Making the portable zip"
   VERBATIM)
 
