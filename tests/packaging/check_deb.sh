@@ -29,6 +29,9 @@ version=$("$quorvel" --version | head -1 | sed 's/^Quorvel //')
   fail "package version $(dpkg-deb -f "$deb" Version), program says $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
   fail "Depends lacks Qt Widgets: $(dpkg-deb -f "$deb" Depends)"
+# The labels are laid out for Arial's metrics; a system with no such font cuts them.
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qx 'fonts-liberation2 | fonts-liberation' ||
+  fail "Depends names no font with Arial's metrics: $(dpkg-deb -f "$deb" Depends)"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
