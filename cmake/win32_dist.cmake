@@ -9,6 +9,35 @@ if(NOT QUORVEL_MAKENSIS)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
+find_program(QUORVEL_RSVG_CONVERT rsvg-convert)
+if(NOT QUORVEL_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert is missing (Debian package librsvg2-bin): the installer's "
+                      "large icon is rendered with it")
+endif()
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+
+# The Start-menu entry and the Apps & features list show icons larger than the program's own two
+# designed images; this file holds 48 and 256 px renderings of the same drawing.
+set(quorvel_large_icon ${QUORVEL_ICON_DIR}/large.ico)
+set(quorvel_large_pngs)
+foreach(size IN ITEMS 48 256)
+  list(APPEND quorvel_large_pngs ${QUORVEL_ICON_DIR}/large-${size}.png)
+  add_custom_command(
+    OUTPUT ${QUORVEL_ICON_DIR}/large-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORVEL_ICON_DIR}
+    COMMAND ${QUORVEL_RSVG_CONVERT} --width=${size} --height=${size} --format=png
+            --output=${QUORVEL_ICON_DIR}/large-${size}.png ${QUORVEL_ICON_SOURCE_DIR}/app.svg
+    DEPENDS ${QUORVEL_ICON_SOURCE_DIR}/app.svg
+    COMMENT "Rendering the ${size} px icon"
+    VERBATIM)
+endforeach()
+add_custom_command(
+  OUTPUT ${quorvel_large_icon}
+  COMMAND ${Python3_EXECUTABLE} ${QUORVEL_ICON_SOURCE_DIR}/png_ico.py ${quorvel_large_icon}
+          ${quorvel_large_pngs}
+  DEPENDS ${QUORVEL_ICON_SOURCE_DIR}/png_ico.py ${quorvel_large_pngs}
+  COMMENT "Making large.ico"
+  VERBATIM)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/dist)
 set(QUORVEL_ZIP ${CMAKE_BINARY_DIR}/Quorvel-${QUORVEL_VERSION_TEXT}-win32.zip)
 set(QUORVEL_INSTALLER ${CMAKE_BINARY_DIR}/Quorvel-${QUORVEL_VERSION_TEXT}-setup.exe)
@@ -35,8 +64,9 @@ add_custom_command(
   COMMAND ${QUORVEL_MAKENSIS} -V2 -DVERSION=${QUORVEL_VERSION_TEXT}
           -DVIVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:Quorvel>
           -DREADME=${PROJECT_SOURCE_DIR}/README.md -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-          -DICON=${QUORVEL_ICON_DIR}/app.ico -DOUTFILE=${QUORVEL_INSTALLER} ${quorvel_nsi}
-  DEPENDS Quorvel quorvel_icons ${quorvel_nsi} ${PROJECT_SOURCE_DIR}/README.md
+          -DICON=${QUORVEL_ICON_DIR}/app.ico -DLARGE_ICON=${quorvel_large_icon}
+          -DOUTFILE=${QUORVEL_INSTALLER} ${quorvel_nsi}
+  DEPENDS Quorvel quorvel_icons ${quorvel_large_icon} ${quorvel_nsi} ${PROJECT_SOURCE_DIR}/README.md
           ${PROJECT_SOURCE_DIR}/LICENSE
   COMMENT "Making the installer"
   VERBATIM)
