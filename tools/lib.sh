@@ -36,8 +36,8 @@ quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev li
   fonts-liberation2 librsvg2-bin)
 # The cross build of Quorvel.exe, its zip and its installer (tools/package makes them).
 quorvel_win32_build_packages=(g++-mingw-w64-i686-posix nsis)
-# Checking the .deb as tools/package leaves it: its tools (dpkg-shlibdeps makes its Depends).
-quorvel_package_check_packages=(dpkg-dev lintian desktop-file-utils appstream man-db fontconfig)
+# Making the .deb (CPack computes its Depends with dpkg-shlibdeps and file) and checking it.
+quorvel_package_check_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db fontconfig)
 # What the tests and benchmarks need beyond those: the test hosts.
 # googletest holds the sources the Windows tests build GoogleTest from (cmake/googletest.cmake).
 quorvel_test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth icewm xdotool
@@ -54,6 +54,9 @@ quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf open
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 # A session manager's side of the X session protocol, for the log-off test.
 quorvel_test_packages+=(libsm-dev libice-dev)
+# Everything tools/test builds and runs.
+quorvel_all_packages=("${quorvel_linux_packages[@]}" "${quorvel_win32_build_packages[@]}"
+  "${quorvel_package_check_packages[@]}" "${quorvel_test_packages[@]}")
 
 quorvel_pids=()
 quorvel_temp_paths=()
