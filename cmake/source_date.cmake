@@ -1,6 +1,6 @@
 # The date a build of the packages stamps on what it makes: SOURCE_DATE_EPOCH when the caller sets
 # it, otherwise the time of the last commit, so two builds of one commit are the same bytes.
-# Included by the CPack project file and the zip script, both run at build time, so a new commit
+# Used at build time (by the CPack project file, and as a script for the zip), so a new commit
 # gives a new date without a new configure.
 #
 #   quorvel_source_date_epoch(OUT SOURCE_DIR)   sets OUT to the seconds since 1970, or stops.
@@ -23,3 +23,11 @@ function(quorvel_source_date_epoch out source_dir)
   endif()
   set(${out} "${epoch}" PARENT_SCOPE)
 endfunction()
+
+# Run as a script (cmake -DOUT=file -DSOURCE_DIR=dir -P source_date.cmake), it writes the date to
+# OUT, touching the file only when the date changes, so what depends on it is made again after a
+# new commit and only then.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED OUT)
+  quorvel_source_date_epoch(quorvel_epoch "${SOURCE_DIR}")
+  file(CONFIGURE OUTPUT "${OUT}" CONTENT "${quorvel_epoch}\n")
+endif()

@@ -44,6 +44,14 @@ set(QUORVEL_INSTALLER ${CMAKE_BINARY_DIR}/Quorvel-${QUORVEL_VERSION_TEXT}-setup.
 set(quorvel_stage ${CMAKE_BINARY_DIR}/dist/Quorvel)
 set(quorvel_nsi ${PROJECT_SOURCE_DIR}/assets/win32/quorvel.nsi)
 
+# The date the zip's files carry, written anew at each build and changed only by a new commit.
+set(quorvel_source_date ${CMAKE_BINARY_DIR}/dist/source_date_epoch)
+add_custom_target(quorvel_source_date
+  COMMAND ${CMAKE_COMMAND} -DOUT=${quorvel_source_date} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -P ${CMAKE_CURRENT_LIST_DIR}/source_date.cmake
+  BYPRODUCTS ${quorvel_source_date}
+  VERBATIM)
+
 add_custom_command(
   OUTPUT ${QUORVEL_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${quorvel_stage}
@@ -51,11 +59,11 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Quorvel> ${quorvel_stage}/Quorvel.exe
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${quorvel_stage}/README.md
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${quorvel_stage}/LICENSE.txt
-  COMMAND ${CMAKE_COMMAND} -DSTAGE_PARENT=${CMAKE_BINARY_DIR}/dist -DZIP=${QUORVEL_ZIP}
-          -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/win32_zip.cmake
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_zip.py ${QUORVEL_ZIP}
+          ${CMAKE_BINARY_DIR}/dist Quorvel ${quorvel_source_date}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/dist
   DEPENDS Quorvel ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-          ${CMAKE_CURRENT_LIST_DIR}/win32_zip.cmake ${CMAKE_CURRENT_LIST_DIR}/source_date.cmake
+          ${CMAKE_CURRENT_LIST_DIR}/make_zip.py ${quorvel_source_date}
   COMMENT "Making the portable zip"
   VERBATIM)
 

@@ -16,6 +16,8 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ; A file that cannot be written stops the install instead of leaving the old one in place.
 AllowSkipFiles off
+; The installer keeps no build times of its files, so two builds of one commit are the same bytes.
+SetDateSave off
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"

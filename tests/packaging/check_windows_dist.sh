@@ -14,10 +14,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v wine >/dev/null || fail "wine is not installed"
 
 echo "-- the portable zip"
-python3 - "$zip" "$exe" "$license" "$readme" <<'PY' || fail "the zip"
-import sys, zipfile
-path, exe, license, readme = sys.argv[1:]
+# The zip's files are dated from the last commit.
+epoch=$(git -C "$(dirname "$license")" log -1 --format=%ct) || fail "no commit to date the zip from"
+python3 - "$zip" "$exe" "$license" "$readme" "$epoch" <<'PY' || fail "the zip"
+import sys, time, zipfile
+path, exe, license, readme, epoch = sys.argv[1:]
 z = zipfile.ZipFile(path)
+want = time.gmtime(int(epoch) // 2 * 2)[:6]
+dates = {i.date_time for i in z.infolist()}
+if dates != {want}:
+    sys.exit(f"zip dates its files {sorted(dates)}, not {want}, the last commit")
 names = sorted(i.filename for i in z.infolist() if not i.is_dir())
 want = ["Quorvel/LICENSE.txt", "Quorvel/Quorvel.exe", "Quorvel/README.md"]
 if names != want:
