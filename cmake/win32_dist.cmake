@@ -31,6 +31,18 @@ foreach(size IN ITEMS 48 256)
     COMMENT "Rendering the ${size} px icon"
     VERBATIM)
 endforeach()
+# The side picture of the installer's last page: the drawing at 128 px on white.
+set(quorvel_wizard_bmp ${QUORVEL_ICON_DIR}/wizard.bmp)
+add_custom_command(
+  OUTPUT ${quorvel_wizard_bmp}
+  COMMAND ${QUORVEL_RSVG_CONVERT} --width=128 --height=128 --format=png
+          --output=${QUORVEL_ICON_DIR}/wizard-128.png ${QUORVEL_ICON_SOURCE_DIR}/app.svg
+  COMMAND ${Python3_EXECUTABLE} ${QUORVEL_ICON_SOURCE_DIR}/wizard_bmp.py ${quorvel_wizard_bmp}
+          ${QUORVEL_ICON_DIR}/wizard-128.png
+  DEPENDS ${QUORVEL_ICON_SOURCE_DIR}/app.svg ${QUORVEL_ICON_SOURCE_DIR}/wizard_bmp.py
+  BYPRODUCTS ${QUORVEL_ICON_DIR}/wizard-128.png
+  COMMENT "Making the installer's side picture"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${quorvel_large_icon}
   COMMAND ${Python3_EXECUTABLE} ${QUORVEL_ICON_SOURCE_DIR}/png_ico.py ${quorvel_large_icon}
@@ -73,8 +85,8 @@ add_custom_command(
           -DVIVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:Quorvel>
           -DREADME=${PROJECT_SOURCE_DIR}/README.md -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
           -DICON=${QUORVEL_ICON_DIR}/app.ico -DLARGE_ICON=${quorvel_large_icon}
-          -DOUTFILE=${QUORVEL_INSTALLER} ${quorvel_nsi}
-  DEPENDS Quorvel quorvel_icons ${quorvel_large_icon} ${quorvel_nsi} ${PROJECT_SOURCE_DIR}/README.md
+          -DWIZARD_BITMAP=${quorvel_wizard_bmp} -DOUTFILE=${QUORVEL_INSTALLER} ${quorvel_nsi}
+  DEPENDS Quorvel quorvel_icons ${quorvel_large_icon} ${quorvel_wizard_bmp} ${quorvel_nsi} ${PROJECT_SOURCE_DIR}/README.md
           ${PROJECT_SOURCE_DIR}/LICENSE
   COMMENT "Making the installer"
   VERBATIM)

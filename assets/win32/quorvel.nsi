@@ -3,7 +3,8 @@
 ; start with Windows, and an uninstaller listed in the user's Apps & features.
 ;
 ; makensis -DVERSION=1.02.0002 -DVIVERSION=1.2.0.2 -DEXE=Quorvel.exe -DREADME=README.md
-;          -DLICENSE=LICENSE -DICON=app.ico -DLARGE_ICON=large.ico -DOUTFILE=setup.exe quorvel.nsi
+;          -DLICENSE=LICENSE -DICON=app.ico -DLARGE_ICON=large.ico -DWIZARD_BITMAP=wizard.bmp
+;          -DOUTFILE=setup.exe quorvel.nsi
 ;
 ; Silent use: setup.exe /S [/AUTOSTART | /NOAUTOSTART] [/D=folder]
 ;             Uninstall.exe /S [/REMOVESETTINGS] [_?=folder]
@@ -103,6 +104,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright 2026 the Quorvel develope
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Quorvel.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Run Quorvel"
 !insertmacro MUI_PAGE_FINISH
