@@ -37,5 +37,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORVEL_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The labels are laid out for Arial; these fonts have its metrics, and the program asks for them
+# by name after Arial. The libraries come from dpkg-shlibdeps, after this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Dated from the last commit, so two builds of one commit make the same package.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)
+set(CPACK_QUORVEL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 include(CPack)

@@ -29,18 +29,23 @@ quorvel_install_packages() {
     apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# What the Linux build needs to compile and to draw.
-quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev fonts-liberation)
-# What the tests and benchmarks need beyond that.
+# What the Linux build needs to compile and to draw: the labels ask for Arial, then for the fonts
+# made to its metrics (fonts-liberation2, the .deb's dependency). The icons above 32 px are
+# rendered from their drawing (librsvg2-bin).
+quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
+  fonts-liberation2 librsvg2-bin)
+# The cross build of Quorvel.exe, its zip and its installer (tools/package makes them).
+quorvel_win32_build_packages=(g++-mingw-w64-i686-posix nsis)
+# Making the .deb (CPack computes its Depends with dpkg-shlibdeps and file) and checking it.
+quorvel_package_check_packages=(dpkg-dev file lintian desktop-file-utils appstream man-db fontconfig)
+# What the tests and benchmarks need beyond those: the test hosts.
 # googletest holds the sources the Windows tests build GoogleTest from (cmake/googletest.cmake).
 quorvel_test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth icewm xdotool
-  xclip x11-utils imagemagick icoutils locales g++-mingw-w64-i686-posix wine wine32:i386 procps
-  strace dbus-x11)
-# The icons above 32 px are rendered from their drawing.
-quorvel_linux_packages+=(librsvg2-bin)
-# Making and checking what is shipped: the .deb, the Windows installer, the accessible window.
-quorvel_test_packages+=(dpkg-dev lintian desktop-file-utils appstream man-db nsis at-spi2-core
-  python3-pyatspi dbus-daemon)
+  xclip x11-utils imagemagick icoutils locales wine wine32:i386 procps strace dbus-x11)
+# The accessible window, read as a screen reader does.
+quorvel_test_packages+=(at-spi2-core python3-pyatspi dbus-daemon)
+# The font test draws the labels with only Arial's metric-compatible fonts, and with only DejaVu.
+quorvel_test_packages+=(fonts-dejavu-core)
 # xrdb, which sets Xft.dpi for the scaled-screen tests.
 quorvel_test_packages+=(x11-xserver-utils)
 # The desktops the end-to-end tests start (tests/desktops/hosts.sh), each with a session bus.
@@ -52,6 +57,9 @@ quorvel_fuzz_packages=(clang libclang-rt-14-dev)
 quorvel_test_packages+=("${quorvel_fuzz_packages[@]}")
 # A session manager's side of the X session protocol, for the log-off test.
 quorvel_test_packages+=(libsm-dev libice-dev)
+# Everything tools/test builds and runs.
+quorvel_all_packages=("${quorvel_linux_packages[@]}" "${quorvel_win32_build_packages[@]}"
+  "${quorvel_package_check_packages[@]}" "${quorvel_test_packages[@]}")
 
 quorvel_pids=()
 quorvel_temp_paths=()

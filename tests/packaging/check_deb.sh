@@ -29,6 +29,9 @@ version=$("$quorvel" --version | head -1 | sed 's/^Quorvel //')
   fail "package version $(dpkg-deb -f "$deb" Version), program says $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
   fail "Depends lacks Qt Widgets: $(dpkg-deb -f "$deb" Depends)"
+# The labels are laid out for Arial's metrics; a system with no such font cuts them.
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qx 'fonts-liberation2 | fonts-liberation' ||
+  fail "Depends names no font with Arial's metrics: $(dpkg-deb -f "$deb" Depends)"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -87,6 +90,9 @@ need([r.get("version") for r in c.iter("release")][:1] == [version], "newest rel
 need(c.find("content_rating") is not None, "no content rating")
 need(c.findtext("project_license") == "MIT", "project licence")
 need(c.find("screenshots/screenshot/image") is not None, "no screenshot")
+# What a software centre's search finds it by.
+keywords = [k.text for k in c.iter("keyword")]
+need({"uptime", "boot", "running time"} <= set(keywords), "keywords are " + repr(keywords))
 launch = c.findtext("launchable")
 need(os.path.isfile(os.path.join(root, "usr/share/applications", launch)), "launchable " + launch)
 PY
@@ -106,6 +112,10 @@ rsvg-convert -w 64 -h 64 "$root/usr/share/icons/hicolor/scalable/apps/quorvel.sv
 man_out=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/quorvel.1.gz" 2>"$work/man.err")
 [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "the manual page has warnings"; }
 grep -q 'quorvel - show how long the computer has been running' <<<"$man_out" || fail "man quorvel"
+# The names the settings store gives a damaged file, and the status of a setting not saved.
+grep -q 'Quorvel.ini.corrupt.1' <<<"$man_out" || fail "the manual page does not name Quorvel.ini.corrupt.1"
+tr -s ' \n' ' ' <<<"$man_out" | grep -q 'when a setting could not be saved' ||
+  fail "the manual page gives no exit status for a setting not saved"
 
 [ "$(zcat "$root/usr/share/doc/quorvel/changelog.gz" | dpkg-parsechangelog -l- -SVersion)" = "$version" ] ||
   fail "the changelog's newest entry is not $version"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows distribution: the portable zip's contents, and the installer and its uninstaller run
-# silently under Wine as a user would: files, Start-menu entry, start with Windows, the Apps &
-# features entry, and what the uninstaller removes and keeps.
-# Usage: check_windows_dist.sh ZIP INSTALLER QUORVEL_EXE LICENSE README
+# silently under Wine as a user and an updater would: files, Start-menu entry and its large icon,
+# start with Windows kept across an upgrade, an upgrade over a running copy, the Apps & features
+# entry, and what the uninstaller removes and keeps.
+# Usage: check_windows_dist.sh ZIP INSTALLER QUORVEL_EXE LICENSE README LINGERING_COPY_EXE
 set -euo pipefail
-zip=$1 installer=$2 exe=$3 license=$4 readme=$5
+zip=$1 installer=$2 exe=$3 license=$4 readme=$5 lingering=$6
 if [ -n "${QUORVEL_WINE_DISPLAY:-}" ]; then export DISPLAY=$QUORVEL_WINE_DISPLAY; fi
 export WINEDEBUG=${WINEDEBUG:--all}
 # No menu entries on the Linux desktop of whoever runs the tests.
@@ -13,10 +14,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v wine >/dev/null || fail "wine is not installed"
 
 echo "-- the portable zip"
-python3 - "$zip" "$exe" "$license" "$readme" <<'PY' || fail "the zip"
-import sys, zipfile
-path, exe, license, readme = sys.argv[1:]
+# The zip's files are dated from the last commit.
+epoch=$(git -C "$(dirname "$license")" log -1 --format=%ct) || fail "no commit to date the zip from"
+python3 - "$zip" "$exe" "$license" "$readme" "$epoch" <<'PY' || fail "the zip"
+import sys, time, zipfile
+path, exe, license, readme, epoch = sys.argv[1:]
 z = zipfile.ZipFile(path)
+want = time.gmtime(int(epoch) // 2 * 2)[:6]
+dates = {i.date_time for i in z.infolist()}
+if dates != {want}:
+    sys.exit(f"zip dates its files {sorted(dates)}, not {want}, the last commit")
 names = sorted(i.filename for i in z.infolist() if not i.is_dir())
 want = ["Quorvel/LICENSE.txt", "Quorvel/Quorvel.exe", "Quorvel/README.md"]
 if names != want:
@@ -55,7 +62,7 @@ seed_settings() {
 
 install() {
   timeout 120 wine "$installer" /S "$@" || fail "the installer exited $?"
-  for f in Quorvel.exe README.md LICENSE.txt Uninstall.exe; do
+  for f in Quorvel.exe README.md LICENSE.txt Uninstall.exe Quorvel-large.ico; do
     [ -f "$dir/$f" ] || fail "$f is not in $dir"
   done
   cmp -s "$dir/Quorvel.exe" "$exe" || fail "the installed Quorvel.exe is not the one built"
@@ -66,15 +73,51 @@ install() {
     fail "the installer wrote to HKEY_LOCAL_MACHINE"
 }
 
-# The uninstaller copies itself away and runs from there, so it is waited for by its effect.
+# The large icon the Start-menu entry and the Apps & features entry show: 48 and 256 px.
+check_large_icon() {
+  local icon=$dir/Quorvel-large.ico sizes
+  sizes=$(identify -format '%wx%h\n' "$icon" 2>/dev/null | LC_ALL=C sort -u | tr '\n' ' ')
+  [ "$sizes" = "256x256 48x48 " ] || fail "Quorvel-large.ico holds $sizes, not 48 and 256 px"
+  [ "$(value "$uninstall_key" DisplayIcon)" = "$(wine winepath -w "$icon" 2>/dev/null | tr -d '\r')" ] ||
+    fail "Apps & features shows '$(value "$uninstall_key" DisplayIcon)', not the large icon"
+  grep -aq 'Q.u.o.r.v.e.l.-.l.a.r.g.e...i.c.o' "$programs/Quorvel.lnk" ||
+    grep -aq 'Quorvel-large.ico' "$programs/Quorvel.lnk" ||
+    fail "the Start-menu entry does not show the large icon"
+}
+
+# The uninstaller as a script waits for it, running in place with _?=: when it returns, the work
+# is done. Only the uninstaller itself is left, which the caller then deletes.
 uninstall() {
-  timeout 60 wine "$dir/Uninstall.exe" /S "$@" || fail "the uninstaller exited $?"
-  local i
-  for i in $(seq 300); do [ -e "$dir" ] || break; sleep 0.1; done
-  [ ! -e "$dir" ] || fail "the uninstaller left $dir: $(ls "$dir")"
+  local win_dir
+  win_dir=$(wine winepath -w "$dir" 2>/dev/null | tr -d '\r')
+  timeout 60 wine "$dir/Uninstall.exe" /S "$@" "_?=$win_dir" || fail "the uninstaller exited $?"
+  [ "$(ls "$dir")" = Uninstall.exe ] || fail "the uninstaller returned leaving $dir: $(ls "$dir")"
+  rm -rf "$dir"
   [ ! -e "$programs/Quorvel.lnk" ] || fail "the uninstaller left the Start-menu entry"
   [ -z "$(value "$run_key" Quorvel)" ] || fail "the uninstaller left the start with Windows"
   ! has_key "$uninstall_key" || fail "the uninstaller left its Apps & features entry"
+}
+
+# The process ids of the Quorvel.exe copies running in this Wine prefix.
+copies() {
+  local proc
+  # Wine names a Windows process by its executable's Unix path.
+  for proc in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$proc/cmdline" | head -1 | grep -qi '[/\\]Quorvel\.exe$' &&
+      tr '\0' '\n' <"$proc/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null ||
+      continue
+    echo "${proc#/proc/}"
+  done
+}
+# Waits until `copies` gives exactly $1 process, and says which when it does not.
+expect_copies() {
+  local i found
+  for i in $(seq 100); do
+    found=$(copies)
+    [ "$(grep -c . <<<"$found")" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$(grep -c . <<<"$found") copies of Quorvel.exe run, not $1: ${found//$'\n'/ }"
 }
 
 # Starts the installed Quorvel.exe and waits for its window.
@@ -89,36 +132,89 @@ start_installed() {
   done
   fail "the installed Quorvel.exe shows no window"
 }
-# The running copy must have been closed, as its Exit would (it then keeps its settings).
-expect_closed() {
-  local i
-  for i in $(seq 100); do kill -0 "$running" 2>/dev/null || { running=; return 0; }; sleep 0.1; done
-  fail "$1 left Quorvel.exe running"
+cleanup() {
+  [ -z "$running" ] || kill "$running" 2>/dev/null || true
+  local pid
+  for pid in $(copies); do kill "$pid" 2>/dev/null || true; done
 }
-trap '[ -z "$running" ] || kill "$running" 2>/dev/null || true' EXIT
-command -v xdotool >/dev/null || fail "xdotool is not installed"
+trap cleanup EXIT
+for tool in xdotool identify; do
+  command -v $tool >/dev/null || fail "$tool is not installed"
+done
+[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set: the running copies cannot be told apart"
 
 echo "-- install with start with Windows"
 seed_settings
 install /AUTOSTART
+check_large_icon
 win_exe=$(wine winepath -w "$dir/Quorvel.exe" 2>/dev/null | tr -d '\r')
 [ "$(value "$run_key" Quorvel)" = "\"$win_exe\"" ] ||
   fail "start with Windows is '$(value "$run_key" Quorvel)', expected '\"$win_exe\"'"
 
-echo "-- reinstall without it, over a running copy"
+echo "-- a silent upgrade over a running copy ends it first, keeps start with Windows, starts it again"
 start_installed
+expect_copies 1
+old=$running
 install
-expect_closed "the installer"
-[ -z "$(value "$run_key" Quorvel)" ] || fail "a reinstall without start with Windows kept it"
+# The installer returned with status 0 (install fails otherwise), so the file was replaced.
+! kill -0 "$old" 2>/dev/null || fail "the installer returned with the old Quorvel.exe still running"
+running=
+[ "$(value "$run_key" Quorvel)" = "\"$win_exe\"" ] || fail "the upgrade dropped start with Windows"
+expect_copies 1
+[ "$(copies)" != "$old" ] || fail "the copy running is the old one"
+[ "$(value "$settings\\WindowPos" Mini)" = no ] ||
+  fail "the closed copy did not save its settings as Exit does (Mini is '$(value "$settings\\WindowPos" Mini)')"
 
-echo "-- silent uninstall keeps the settings"
+echo "-- /NOAUTOSTART takes start with Windows back"
+install /NOAUTOSTART
+[ -z "$(value "$run_key" Quorvel)" ] || fail "/NOAUTOSTART kept start with Windows"
+expect_copies 1
+
+echo "-- a silent uninstall, waited for, closes the running copy and keeps the settings"
 uninstall
-[ "$(value "$settings\\WindowPos" Top)" = 1860 ] || fail "a silent uninstall removed the settings"
+expect_copies 0
+[ "$(value "$settings\\WindowPos" Top)" != "" ] || fail "a silent uninstall removed the settings"
 
 echo "-- silent uninstall with /REMOVESETTINGS removes them, also those a running copy keeps"
 install /AUTOSTART
 start_installed
 uninstall /REMOVESETTINGS
-expect_closed "the uninstaller"
+expect_copies 0
+running=
 ! has_key "$settings" || fail "/REMOVESETTINGS left $settings"
+echo "-- an upgrade waits for a copy whose process outlives its window, and gives up on one that stays"
+install
+# Starts the stand-in from the installed file's place, so the file is in use while it runs.
+start_lingering() {
+  cp "$lingering" "$dir/Quorvel.exe"
+  wine "$dir/Quorvel.exe" "$1" >/dev/null 2>&1 &
+  running=$!
+  local i
+  for i in $(seq 100); do
+    xdotool search --onlyvisible --name '^Quorvel lingering$' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "the stand-in copy shows no window"
+}
+start_lingering 3000
+install
+! kill -0 "$running" 2>/dev/null || fail "the installer returned with the stand-in still running"
+running=
+expect_copies 1
+# The stand-in alone this time, so the installer meets only the copy that stays.
+for pid in $(copies); do kill "$pid"; done
+expect_copies 0
+start_lingering 60000
+status=0
+started=$SECONDS
+timeout 120 wine "$installer" /S >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "over a copy that does not end, the installer exited $status, not 2"
+[ $((SECONDS - started)) -le 30 ] || fail "the installer waited $((SECONDS - started)) s for a copy that does not end"
+kill -0 "$running" 2>/dev/null || fail "the stand-in ended before the installer gave up"
+cmp -s "$dir/Quorvel.exe" "$lingering" || fail "the installer replaced a file still in use"
+kill "$running"
+running=
+expect_copies 0
+install
+uninstall /REMOVESETTINGS
 echo "windows distribution ok"

@@ -59,6 +59,8 @@ TEST(Resources, VersionRecordIsQuorvel10200002InUsEnglish) {
   EXPECT_EQ(VersionString(info, L"ProductName"), L"Quorvel");
   EXPECT_EQ(VersionString(info, L"FileVersion"), L"1.02.0002");
   EXPECT_EQ(VersionString(info, L"ProductVersion"), L"1.02.0002");
+  EXPECT_EQ(VersionString(info, L"CompanyName"), L"the Quorvel developers");
+  EXPECT_EQ(VersionString(info, L"LegalCopyright"), L"Copyright 2026 the Quorvel developers (MIT)");
 }
 
 BOOL CALLBACK FirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR first) {

@@ -88,7 +88,16 @@ std::int16_t ShiftValue(Qt::KeyboardModifiers modifiers) {
 }
 
 void ApplyFont(QWidget* widget, const Font& spec) {
-  QFont font(ToQString(spec.face));
+  QFont font;
+  // NOTE: a system without Arial draws "Arial" in whatever its fontconfig falls back to (DejaVu
+  // Sans on a minimal Debian), which is wider and cuts the labels; the fonts made to Arial's
+  // metrics follow it in the list, so the labels keep their designed fit without an alias.
+  if (spec.face == "Arial") {
+    font.setFamilies(
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+  } else {
+    font.setFamily(ToQString(spec.face));
+  }
   font.setPointSizeF(spec.points);
   font.setWeight(static_cast<QFont::Weight>(spec.weight));
   font.setItalic(spec.italic);
