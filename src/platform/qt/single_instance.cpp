@@ -118,8 +118,7 @@ class Descriptor {
 bool PeerIsThisUser(int fd) {
   ucred peer{};
   socklen_t length = sizeof peer;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-         peer.uid == ::getuid();
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
 }
 
 enum class Asked { kShown, kGone, kNoAnswer, kOtherUser };
@@ -174,8 +173,10 @@ std::string DesktopKey(const DesktopChoice& choice) {
   platform = platform.substr(0, platform.find(':'));  // its options
   if (platform.empty()) {
     // Qt's own choice: X11 where a display is named (the program prefers it), else Wayland.
-    if (!choice.display.empty()) platform = "xcb";
-    else if (!choice.wayland_display.empty()) platform = "wayland";
+    if (!choice.display.empty())
+      platform = "xcb";
+    else if (!choice.wayland_display.empty())
+      platform = "wayland";
   }
   if (platform == "xcb") return choice.display.empty() ? std::string() : X11Key(choice.display);
   if (platform.substr(0, 7) == "wayland") {
@@ -205,8 +206,7 @@ std::string InstanceName(unsigned uid, std::string_view desktop) {
   return name.append(hash);
 }
 
-SingleInstance SingleInstance::Claim(std::string_view desktop,
-                                     std::chrono::milliseconds patience) {
+SingleInstance SingleInstance::Claim(std::string_view desktop, std::chrono::milliseconds patience) {
   if (desktop.empty()) return {Outcome::kFirst, -1};
   const Address address = AbstractAddress(InstanceName(::getuid(), desktop));
   const auto deadline = Clock::now() + patience;
@@ -240,8 +240,9 @@ SingleInstance SingleInstance::Claim(std::string_view desktop,
         }
         break;
     }
-    std::fprintf(stderr, "quorvel: a copy already running on this desktop did not answer within"
-                         " %g s\n",
+    std::fprintf(stderr,
+                 "quorvel: a copy already running on this desktop did not answer within"
+                 " %g s\n",
                  static_cast<double>(patience.count()) / 1000.0);
     return {Outcome::kNoAnswer, -1};
   }
