@@ -61,17 +61,6 @@ frame_place() {
   echo "$((cx - ext_left)) $((cy - ext_top))"
 }
 placed_at() { [ "$(frame_place "$(main_window)" 2>/dev/null)" = "$1 $2" ]; }
-# The position of window $1 in the window manager's stacking list, bottom first.
-stacking_index() {
-  local i=0 id
-  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' ' '); do
-    i=$((i + 1))
-    [ "$((id))" -eq "$(($1))" ] && echo "$i" && return 0
-  done
-  return 1
-}
-above() { [ "$(stacking_index "$1")" -gt "$(stacking_index "$2")" ] 2>/dev/null; }
-
 start_first() {
   "$quorvel" >/dev/null 2>"$work/first.err" &
   pid=$!
