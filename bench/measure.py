@@ -338,12 +338,14 @@ def start_all(subjects, work, watch, wrap=(), timeout=60):
 
 def side_by_side(subjects):
     """The subjects in groups that can run at once on the one display: a Quorvel started beside
-    another hands its start over to it, so each group holds one Quorvel at most."""
-    groups = []
+    another hands its start over to it, so each group holds one Quorvel at most; the peers run
+    beside the first."""
+    groups = [[]]
     for subject in subjects:
-        if not groups or (subject.one_per_desktop and any(s.one_per_desktop for s in groups[-1])):
-            groups.append([])
-        groups[-1].append(subject)
+        if subject.one_per_desktop and any(s.one_per_desktop for s in groups[0]):
+            groups.append([subject])
+        else:
+            groups[0].append(subject)
     return groups
 
 
