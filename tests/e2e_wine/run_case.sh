@@ -43,13 +43,13 @@ ended() {
 }
 
 # Starts Quorvel.exe again while one runs; sets status, ms and the files again_err (its stderr)
-# and again_reg (its registry calls, traced by Wine).
+# and again_reg (its registry calls and debug output, traced by Wine).
 again() {
   again_err=$(mktemp) again_reg=$(mktemp)
   local t0 t1
   t0=$(date +%s%N)
   status=0
-  WINEDEBUG=trace+reg wine "$exe" >/dev/null 2>"$again_reg" || status=$?
+  WINEDEBUG=trace+reg,warn+seh wine "$exe" >/dev/null 2>"$again_reg" || status=$?
   t1=$(date +%s%N)
   ms=$(((t1 - t0) / 1000000))
   # Wine's trace and the program's own lines share stderr: the program's start with "quorvel:".
@@ -217,6 +217,9 @@ case $case in
     [ "$(wc -l <"$again_err")" -eq 1 ] &&
       grep -qx 'quorvel: a copy already running in this session did not answer within 2 s' \
         "$again_err" || fail "stderr: $(cat "$again_err")"
+    # The same line on the debug output, which Wine traces as OutputDebugStringA.
+    grep -aq 'OutputDebugStringA "quorvel: a copy already running in this session' "$again_reg" ||
+      fail "nothing on the debug output"
     [ "$ms" -ge 1900 ] && [ "$ms" -le 6000 ] || fail "the second start took $ms ms, not about 2 s"
     again
     [ "$status" -eq 0 ] || fail "once the copy runs again, a start ended with $status"
