@@ -17,6 +17,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,21 +108,29 @@ class HandOver : public testing::Test {
   char name_[8] = "quorvel";
   char* argv_[2] = {name_, nullptr};
   QCoreApplication app_{argc_, argv_};
+
+  // The running copy for `key`, which counts in shown_ the starts it shows its window for. Made
+  // and then moved, as a start's copy may be before it serves.
+  SingleInstance RunningCopy(const std::string& key) {
+    SingleInstance copy = SingleInstance::Claim(key, 2s);
+    EXPECT_EQ(copy.outcome(), Outcome::kFirst);
+    copy.Serve([this] {
+      ++shown_;
+      return true;
+    });
+    SingleInstance moved(std::move(copy));
+    return moved;
+  }
+  int shown_ = 0;
 };
 
 TEST_F(HandOver, ALaterStartIsAnsweredByTheRunningCopyAndAKilledCopyHoldsNothing) {
   const std::string key = OwnKey("hand-over");
-  auto first = SingleInstance::Claim(key, 2s);
-  ASSERT_EQ(first.outcome(), Outcome::kFirst);
-  int shown = 0;
-  first.Serve([&shown] {
-    ++shown;
-    return true;
-  });
+  const SingleInstance first = RunningCopy(key);
   std::future<Outcome> second =
       std::async(std::launch::async, [&key] { return SingleInstance::Claim(key, 2s).outcome(); });
   EXPECT_EQ(RunUntil(second), Outcome::kShown);
-  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(shown_, 1);
 
   // A copy killed with -9 takes its name along: the next start is the first at once.
   const std::string killed_key = OwnKey("killed");
@@ -233,13 +242,7 @@ TEST_F(HandOver, AnotherUsersProgramIsNeitherAskedNorAnswered) {
 
   // Another user's program that connects to this user's copy shows nothing and hears nothing.
   const std::string key = OwnKey("asked");
-  auto first = SingleInstance::Claim(key, 2s);
-  ASSERT_EQ(first.outcome(), Outcome::kFirst);
-  int shown = 0;
-  first.Serve([&shown] {
-    ++shown;
-    return true;
-  });
+  const SingleInstance first = RunningCopy(key);
   std::future<int> asked = std::async(std::launch::async, [&key] {
     return AsAnotherUser([&key] {
       socklen_t length = 0;
@@ -251,7 +254,7 @@ TEST_F(HandOver, AnotherUsersProgramIsNeitherAskedNorAnswered) {
     });
   });
   EXPECT_EQ(RunUntil(asked), 0);
-  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(shown_, 0);
 }
 
 }  // namespace

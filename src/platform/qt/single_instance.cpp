@@ -252,7 +252,13 @@ SingleInstance::SingleInstance(SingleInstance&& other) noexcept
     : outcome_(other.outcome_),
       listener_(std::exchange(other.listener_, -1)),
       show_(std::move(other.show_)),
-      notifier_(std::move(other.notifier_)) {}
+      notifier_(std::move(other.notifier_)) {
+  if (notifier_) {
+    // The notifier's call went to the object moved from.
+    QObject::disconnect(notifier_.get(), nullptr, nullptr, nullptr);
+    AnswerOnActivation();
+  }
+}
 
 SingleInstance::~SingleInstance() {
   notifier_.reset();
@@ -263,6 +269,10 @@ void SingleInstance::Serve(std::function<bool()> show) {
   if (listener_ < 0) return;
   show_ = std::move(show);
   notifier_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
+  AnswerOnActivation();
+}
+
+void SingleInstance::AnswerOnActivation() {
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                    [this] { AnswerWaitingStarts(); });
 }

@@ -56,6 +56,7 @@ class SingleInstance {
 
  private:
   SingleInstance(Outcome outcome, int listener) : outcome_(outcome), listener_(listener) {}
+  void AnswerOnActivation();
   void AnswerWaitingStarts();
 
   Outcome outcome_;
