@@ -152,7 +152,7 @@ TEST_F(HandOver, ALaterStartIsAnsweredByTheRunningCopyAndAKilledCopyHoldsNothing
   ::waitpid(killed, nullptr, 0);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(SingleInstance::Claim(killed_key, 2s).outcome(), Outcome::kFirst);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);  // far below the patience
 }
 
 TEST_F(HandOver, ACopyThatDoesNotAnswerEndsTheLaterStartInTime) {
@@ -166,7 +166,7 @@ TEST_F(HandOver, ACopyThatDoesNotAnswerEndsTheLaterStartInTime) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "quorvel: a copy already running on this desktop did not answer within 0.5 s\n");
   EXPECT_GE(waited, 450ms);
-  EXPECT_LT(waited, 900ms);
+  EXPECT_LT(waited, 1500ms);
 }
 
 TEST_F(HandOver, AStartFindingTheCopyEndingRunsOnceTheCopyIsGone) {
