@@ -19,6 +19,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Without its main window the program has nothing to show; the reason is already on stderr.
   if (window.hwnd() == nullptr) return 1;
   window.Start();
-  SingleInstance::Serve(window.hwnd(), window.form());
+  window.AnswerLaterStarts();
   return quorvel::RunMessageLoop();
 }

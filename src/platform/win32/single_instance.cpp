@@ -3,8 +3,6 @@
 // holds up the next start; the running copy answers only when asked, with no work in between.
 #include "platform/win32/single_instance.h"
 
-#include <commctrl.h>
-
 #include <cstdio>
 #include <string>
 
@@ -14,7 +12,6 @@ namespace quorvel {
 namespace {
 
 constexpr wchar_t kMutexName[] = L"Local\\Quorvel.OneCopy";
-constexpr UINT_PTR kSubclassId = 0x5155;
 constexpr DWORD kRetryMs = 20;
 
 // One line for the user: on stderr where there is one, and on the debug output.
@@ -28,23 +25,17 @@ bool Owned(DWORD waited) {
   return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }
 
-LRESULT CALLBACK AnswerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                            DWORD_PTR data) {
-  if (message == StartedAgainMessage() && message != 0) {
-    FrmQuorvel& form = *reinterpret_cast<FrmQuorvel*>(data);
-    form.StartedAgain();
-    // A copy whose shutdown has run shows nothing: the start then waits for it to end.
-    return form.Ended() ? 0 : kShownAnswer;
-  }
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &AnswerProc, kSubclassId);
-  return DefSubclassProc(hwnd, message, wparam, lparam);
-}
-
 }  // namespace
 
 UINT StartedAgainMessage() {
   static const UINT message = RegisterWindowMessageW(L"Quorvel.StartedAgain");
   return message;
+}
+
+LRESULT AnswerStartedAgain(FrmQuorvel& form) {
+  form.StartedAgain();
+  // A copy whose shutdown has run shows nothing: the start then waits for it to end.
+  return form.Ended() ? 0 : kShownAnswer;
 }
 
 SingleInstance SingleInstance::Claim(DWORD patience_ms) {
@@ -99,11 +90,6 @@ SingleInstance::~SingleInstance() {
   if (mutex_ == nullptr) return;
   ReleaseMutex(mutex_);
   CloseHandle(mutex_);
-}
-
-void SingleInstance::Serve(HWND main_window, FrmQuorvel& form) {
-  if (main_window == nullptr) return;
-  SetWindowSubclass(main_window, &AnswerProc, kSubclassId, reinterpret_cast<DWORD_PTR>(&form));
 }
 
 }  // namespace quorvel

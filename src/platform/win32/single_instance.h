@@ -12,6 +12,10 @@ namespace quorvel {
 UINT StartedAgainMessage();
 inline constexpr LRESULT kShownAnswer = 0x5155;
 
+// Answers StartedAgainMessage at frmQuorvel's window: the window shown and brought to the front,
+// or, once the shutdown has run, nothing shown and an answer that says so.
+LRESULT AnswerStartedAgain(FrmQuorvel& form);
+
 class SingleInstance {
  public:
   enum class Outcome {
@@ -29,10 +33,6 @@ class SingleInstance {
   ~SingleInstance();
 
   Outcome outcome() const { return outcome_; }
-
-  // Answers later starts at `main_window`, frmQuorvel's window, by calling its StartedAgain.
-  // Call once its start-up has run, so that no start finds it half made.
-  static void Serve(HWND main_window, FrmQuorvel& form);
 
  private:
   SingleInstance(Outcome outcome, HANDLE mutex) : outcome_(outcome), mutex_(mutex) {}
