@@ -270,8 +270,11 @@ def end_marked_processes():
 
 
 class Subject:
-    def __init__(self, name, argv, title, private_config=False, seed=None, env=None):
+    def __init__(self, name, argv, title, private_config=False, seed=None, env=None,
+                 one_per_desktop=False):
         self.name, self.argv, self.title, self.private_config = name, argv, title, private_config
+        # A second start of such a program on the same display shows the first one and ends.
+        self.one_per_desktop = one_per_desktop
         self.seed = seed  # {relative path: text} written into the private config before a start
         self.env = env or {}  # on top of the environment every start gets (no session bus)
         self.runs = []  # one dict of figures per run
@@ -331,6 +334,19 @@ def start_all(subjects, work, watch, wrap=(), timeout=60):
         process.map_seconds = mapped - process.started
         started.append(process)
     return started
+
+
+def side_by_side(subjects):
+    """The subjects in groups that can run at once on the one display: a Quorvel started beside
+    another hands its start over to it, so each group holds one Quorvel at most; the peers run
+    beside the first."""
+    groups = [[]]
+    for subject in subjects:
+        if subject.one_per_desktop and any(s.one_per_desktop for s in groups[0]):
+            groups.append([subject])
+        else:
+            groups[0].append(subject)
+    return groups
 
 
 def stop_all(started):
@@ -520,7 +536,8 @@ def measure_startup(subjects, work, watch, conditions, starts):
         for condition, env in conditions.items():
             for subject in subjects:
                 probe = Subject(subject.name, subject.argv, subject.title,
-                                subject.private_config, subject.seed, env=env)
+                                subject.private_config, subject.seed, env=env,
+                                one_per_desktop=subject.one_per_desktop)
                 process = start_all([probe], work, watch)[0]
                 subject.startup.setdefault(condition, []).append(process.map_seconds * 1000)
                 process.stop()
@@ -804,12 +821,13 @@ def main():
         if args.stored_place else None
     if os.access(args.quorvel, os.X_OK):
         subjects.append(Subject("quorvel", [args.quorvel], "Quorvel", private_config=True,
-                                seed=seed))
+                                seed=seed, one_per_desktop=True))
     else:
         log(f"{args.quorvel} is not built; measuring the peers only")
     for variant in args.variant:
         name, path = variant.split("=", 1)
-        subjects.append(Subject(name, [path], "Quorvel", private_config=True, seed=seed))
+        subjects.append(Subject(name, [path], "Quorvel", private_config=True, seed=seed,
+                                one_per_desktop=True))
     subjects.append(Subject("conky", ["conky", "-c", os.path.join(HERE, "conky.conf")],
                             "conky-uptime"))
     subjects.append(Subject("plain-qt", [os.path.join(args.peers, "quorvel_plain_qt")],
@@ -830,18 +848,22 @@ def main():
         conditions = {"none": {}, "bus": bus.env, "sni": host.bus.env}
         quorvels = [s for s in subjects if s.private_config and s.name != "plain-qt"]
         sni = Subject("quorvel-sni-tray", [args.quorvel], "Quorvel", private_config=True,
-                      seed=seed, env=host.bus.env)
+                      seed=seed, env=host.bus.env, one_per_desktop=True)
         measured = subjects + ([sni] if quorvels and quorvels[0].name == "quorvel" else [])
 
         # One unmeasured start of each, so the first run does not pay for a cold page cache.
-        stop_all(start_all(subjects, work, watch))
+        for group in side_by_side(subjects):
+            stop_all(start_all(group, work, watch))
         for run in range(1, args.runs + 1):
             log(f"run {run} of {args.runs}: start-up under three conditions")
             measure_startup(subjects, work, watch, conditions, args.starts)
-            log(f"run {run} of {args.runs}: native")
-            measure_native(measured, work, watch, args.settle, args.idle, host, host_figures)
-            log(f"run {run} of {args.runs}: callgrind")
-            measure_callgrind(measured, work, watch, args.callgrind_settle, args.callgrind, run)
+            for group in side_by_side(measured):
+                names = ", ".join(s.name for s in group)
+                log(f"run {run} of {args.runs}: native, {names}")
+                measure_native(group, work, watch, args.settle, args.idle,
+                               host if sni in group else None, host_figures)
+                log(f"run {run} of {args.runs}: callgrind, {names}")
+                measure_callgrind(group, work, watch, args.callgrind_settle, args.callgrind, run)
     finally:
         for owner in (host, bus):
             if owner is not None:

@@ -181,6 +181,12 @@ void FrmQuorvel::TrayIcon1_LeftDoubleClick() {
   SetVisible(true);
 }
 
+void FrmQuorvel::StartedAgain() {
+  if (ended_) return;
+  TrayIcon1_LeftDoubleClick();
+  parts_.window.Activate();
+}
+
 void FrmQuorvel::TrayIcon1_HostChanged() {
   if (ended_) return;
   const bool present = parts_.tray.Available();

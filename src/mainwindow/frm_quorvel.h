@@ -76,6 +76,9 @@ class FrmQuorvel {
   void Form_Unload(std::int16_t& cancel);
   void TrayIcon1_RightClick();
   void TrayIcon1_LeftDoubleClick();
+  // The program was started again by this user on this desktop: the window comes back as the
+  // tray's double-click brings it, and then to the front, above whatever covers it.
+  void StartedAgain();
   // The notification area came or went (a panel started late, restarted or quit); the handler
   // asks TrayIcon::Available() which it is.
   void TrayIcon1_HostChanged();

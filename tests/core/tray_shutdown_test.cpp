@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fake/fake_platform.h"
 #include "mainwindow/frm_quorvel.h"
 #include "settings/settings.h"
@@ -56,6 +59,46 @@ TEST_F(Tray, ResizingToNormalHidesNothing) {
   EXPECT_EQ(p.window.State(), WindowState::kNormal);
 }
 
+// Another start of the program: the window comes back as from the tray's double-click, hidden
+// or shown, minimised or not, and is then brought to the front; it writes no setting.
+TEST_F(Tray, AnotherStartShowsTheWindowWhereItStoodAndBringsItToTheFront) {
+  struct Case {
+    const char* name;
+    bool hidden;
+    bool topmost;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"hidden", true, false, {"frmQuorvel.Visible=true", "frmQuorvel.Activate"}},
+      {"hidden and on top",
+       true,
+       true,
+       {"frmQuorvel.Visible=true", "SetWindowPos frmQuorvel HWND_TOPMOST", "frmQuorvel.Activate"}},
+      {"shown",
+       false,
+       false,
+       {"frmQuorvel.WindowState=normal", "frmQuorvel.Visible=true", "frmQuorvel.Activate"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform q;
+    FrmQuorvel started{q.Parts()};
+    q.window.resize_handler = &started;
+    started.Start();
+    q.window.Move(2400, 3000);
+    if (c.topmost) started.mnualwaystop_Click();
+    if (c.hidden) q.window.SetState(WindowState::kMinimised);
+    q.ClearLog();
+    started.StartedAgain();
+    EXPECT_THAT(q.log, testing::ElementsAreArray(c.log));
+    EXPECT_TRUE(q.window.Visible());
+    EXPECT_EQ(q.window.State(), WindowState::kNormal);
+    EXPECT_EQ(q.window.Left(), 2400.0f);
+    EXPECT_EQ(q.window.Top(), 3000.0f);
+    EXPECT_EQ(q.window.topmost(), c.topmost);
+  }
+}
+
 TEST_F(Tray, RightClickOpensThePopupWithExitAsDefaultAndLeavesTheWindowAlone) {
   form.TrayIcon1_RightClick();
   Minimise();
@@ -106,6 +149,7 @@ TEST_F(Tray, ShutdownRunsOnceAndNothingRunsAfterIt) {
   form.Form_MouseDown(kRightButton, 0, 0, 0);
   form.TrayIcon1_RightClick();
   form.TrayIcon1_LeftDoubleClick();
+  form.StartedAgain();
   form.mnualwaystop_Click();
   form.mnuminimize_Click();
   form.mnuabout_Click();

@@ -8,6 +8,8 @@ case_name=$2
 quorvel=$3
 # shellcheck source=hosts.sh
 source "$(dirname "$0")/hosts.sh"
+# The stacking look-ups (this script's own window look-ups follow and take precedence).
+source "$(dirname "$0")/../e2e_linux/common.sh"
 
 pid=
 cleanup() {
@@ -81,6 +83,13 @@ item_service() {
   return 1
 }
 registered() { [ -n "$(item_service)" ]; }
+# How many items the watcher lists, whoever registered them.
+item_count() {
+  gdbus call --session --timeout 5 --dest org.kde.StatusNotifierWatcher \
+    --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -o '/StatusNotifierItem' |
+    wc -l
+}
 item() {
   local method=$1
   shift
@@ -191,6 +200,35 @@ case $desktop:$case_name in
     kill -TERM "$pid"
     wait_for gone || fail "still running"
     [ "$(entry Mini)" = yes ] || fail "Mini is '$(entry Mini)'"
+    ;;
+  xfce:second_start | lxqt:second_start)
+    # Started again while hidden in the tray: the window comes back where it stood; started
+    # again while a window covers it: it comes to the front. One copy, one item on the panel.
+    printf '[WindowPos]\nMini=yes\nTop=3000\nLeft=6000\n' >"$ini"
+    start
+    wait_for registered || fail "no item registered"
+    sleep 0.5
+    hidden || fail "a hidden start is shown"
+    start_again() {
+      local status=0
+      "$quorvel" >/dev/null 2>"$quorvel_host_dir/again.err" || status=$?
+      [ "$status" -eq 0 ] || fail "a second start ended with $status: $(cat "$quorvel_host_dir/again.err")"
+    }
+    start_again
+    wait_for shown || fail "the second start did not bring the window back"
+    read -r cx cy < <(xwininfo -id "$(main_window)" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+    IFS=', ' read -r ext_left _ ext_top _ <<<"$(xprop -id "$(main_window)" _NET_FRAME_EXTENTS | grep -o '[0-9, ]*$')"
+    [ "$((cx - ext_left)),$((cy - ext_top))" = 400,200 ] ||
+      fail "the window came back at $((cx - ext_left)),$((cy - ext_top)), not 400,200"
+    xmessage -geometry 500x160+380+180 "over Quorvel" >/dev/null 2>&1 &
+    quorvel_host_pids+=($!)
+    cover() { xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -1; }
+    wait_for cover >/dev/null || fail "no covering window"
+    wait_for above "$(cover)" "$(main_window)" || fail "the covering window is not above Quorvel"
+    start_again
+    wait_for above "$(main_window)" "$(cover)" ||
+      fail "the window stays under the covering one: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    [ "$(item_count)" -eq 1 ] || fail "$(item_count) items on the panel"
     ;;
   openbox_late_trayer:late_tray)
     printf '[WindowPos]\nMini=yes\nTop=3000\nLeft=3000\n' >"$ini"

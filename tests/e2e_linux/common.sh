@@ -49,3 +49,15 @@ press_menu_key() {
   xdotool key "$3"
   sleep 0.3
 }
+
+# The position of window $1 in the window manager's stacking list, bottom first.
+stacking_index() {
+  local i=0 id
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' ' '); do
+    i=$((i + 1))
+    [ "$((id))" -eq "$(($1))" ] && echo "$i" && return 0
+  done
+  return 1
+}
+# Whether window $1 stands above window $2.
+above() { [ "$(stacking_index "$1")" -gt "$(stacking_index "$2")" ] 2>/dev/null; }

@@ -147,6 +147,20 @@ bool CheckPlace(HWND main, const char* top, const char* left) {
          EdgeIs(left, outer.left, designed_left, dpi, "left");
 }
 
+BOOL CALLBACK CountMain(HWND hwnd, LPARAM count) {
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (std::wstring_view(name) == MainWindow::ClassName()) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// Quorvel's main windows in this session: one for each copy running.
+int MainWindowCount() {
+  int count = 0;
+  EnumWindows(CountMain, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
 bool MenuOpen() {
   const HWND menu = FindWindowW(L"#32768", nullptr);
   return menu != nullptr && IsWindowVisible(menu);
@@ -173,6 +187,10 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
   }
   if (main == nullptr) return Fail("the window exists");
   if (name == "tray") return IconPresent(main) || Fail("the tray icon");
+  if (name == "one-copy") {
+    std::printf("main windows: %d\n", MainWindowCount());
+    return MainWindowCount() == 1 || Fail("one copy running");
+  }
   if (name == "readout") return CheckReadout(main);
   if (name == "topmost") return Topmost(main) || Fail("the window topmost");
   if (name == "not-topmost") return !Topmost(main) || Fail("the window not topmost");

@@ -42,6 +42,27 @@ ended() {
   fail "Quorvel.exe still running after its shutdown"
 }
 
+# Starts Quorvel.exe again while one runs; sets status, ms and the files again_err (its stderr)
+# and again_reg (its registry calls and debug output, traced by Wine).
+again() {
+  again_err=$(mktemp) again_reg=$(mktemp)
+  local t0 t1
+  t0=$(date +%s%N)
+  status=0
+  WINEDEBUG=trace+reg,warn+seh wine "$exe" >/dev/null 2>"$again_reg" || status=$?
+  t1=$(date +%s%N)
+  ms=$(((t1 - t0) / 1000000))
+  # Wine's trace and the program's own lines share stderr: the program's start with "quorvel:".
+  grep -a '^quorvel:' "$again_reg" | tr -d '\r' >"$again_err" || true
+  echo "second start: status $status in $ms ms; stderr: $(cat "$again_err")"
+}
+touched_no_setting() {
+  ! grep -aF 'Software\\Quorvel' "$again_reg" || fail "the second start opened the settings"
+}
+# The shown main window on the X server, by its caption.
+x_window() { xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1; }
+source "$(dirname "$0")/../e2e_linux/common.sh"
+
 wine reg delete "$key" /f >/dev/null 2>&1 || true
 
 case $case in
@@ -131,6 +152,95 @@ case $case in
     probe menu-open || fail "probe"
     xdotool key Escape
     probe close gone || fail "probe"
+    ended
+    ;;
+  second_start_hidden)
+    # The hidden copy shows its window where it stood; the second start reads and writes nothing.
+    seed WindowPos Mini yes
+    seed WindowPos Top 3000
+    seed WindowPos Left 6000
+    start
+    probe starts-hidden || fail "probe"
+    again
+    [ "$status" -eq 0 ] || fail "the second start ended with $status"
+    [ ! -s "$again_err" ] || fail "the second start wrote to stderr"
+    touched_no_setting
+    probe shown place 3000 6000 tray one-copy || fail "probe"
+    expect_stored WindowPos Mini yes
+    probe close gone || fail "probe"
+    ended
+    expect_stored WindowPos Mini no
+    ;;
+  second_start_covered)
+    start
+    probe shown || fail "probe"
+    wait_for bash -c '[ -n "$(xdotool search --onlyvisible --name "^Quorvel\$" 2>/dev/null)" ]' ||
+      fail "the window on the X server"
+    w=$(x_window)
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    xmessage -geometry "400x120+$((X - 30))+$((Y - 30))" "over Quorvel" >/dev/null 2>&1 &
+    cover_pid=$!
+    trap 'kill $cover_pid 2>/dev/null || true; cleanup' EXIT
+    wait_for bash -c '[ -n "$(xdotool search --onlyvisible --name "^xmessage\$" 2>/dev/null)" ]' ||
+      fail "the covering window did not appear"
+    c=$(xdotool search --onlyvisible --name '^xmessage$' | head -1)
+    wait_for above "$c" "$w" || fail "the covering window is not above Quorvel"
+    again
+    [ "$status" -eq 0 ] || fail "the second start ended with $status"
+    wait_for above "$w" "$c" ||
+      fail "Quorvel stays under the covering window: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    probe one-copy close gone || fail "probe"
+    ended
+    ;;
+  second_start_killed)
+    # A copy killed with -9 leaves nothing behind: the next start runs, and answers the one after.
+    start
+    probe shown || fail "probe"
+    kill -9 "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=
+    start
+    probe shown one-copy || fail "probe"
+    again
+    [ "$status" -eq 0 ] || fail "the start after the new copy ended with $status"
+    probe one-copy close gone || fail "probe"
+    ended
+    ;;
+  second_start_stopped)
+    # A copy that cannot answer: the second start gives up after 2 s, with one line.
+    start
+    probe shown || fail "probe"
+    kill -STOP "$pid"
+    again
+    kill -CONT "$pid"
+    [ "$status" -eq 1 ] || fail "the second start ended with $status, not 1"
+    [ "$(wc -l <"$again_err")" -eq 1 ] &&
+      grep -qx 'quorvel: a copy already running in this session did not answer within 2 s' \
+        "$again_err" || fail "stderr: $(cat "$again_err")"
+    # The same line on the debug output, which Wine traces as OutputDebugStringA.
+    grep -aq 'OutputDebugStringA "quorvel: a copy already running in this session' "$again_reg" ||
+      fail "nothing on the debug output"
+    [ "$ms" -ge 1900 ] && [ "$ms" -le 6000 ] || fail "the second start took $ms ms, not about 2 s"
+    again
+    [ "$status" -eq 0 ] || fail "once the copy runs again, a start ended with $status"
+    probe close gone || fail "probe"
+    ended
+    ;;
+  two_prefixes)
+    # Two Wine prefixes are two sessions: a copy in each.
+    other=$(mktemp -d /tmp/quorvel-wine-other.XXXXXX)
+    trap 'WINEPREFIX=$other wineserver -k 2>/dev/null || true; rm -rf "$other"; cleanup' EXIT
+    WINEPREFIX=$other wineboot -i >/dev/null 2>&1 && WINEPREFIX=$other wineserver -w ||
+      fail "wineboot could not make a second prefix"
+    start
+    probe shown one-copy || fail "probe"
+    WINEPREFIX=$other wine "$exe" >/dev/null 2>&1 &
+    other_pid=$!
+    WINEPREFIX=$other probe shown one-copy tray || fail "probe in the second prefix"
+    kill -0 "$pid" || fail "the first copy ended"
+    WINEPREFIX=$other probe close gone || fail "probe in the second prefix"
+    wait "$other_pid" || true
+    probe one-copy close gone || fail "probe"
     ended
     ;;
   *) fail "unknown case $case" ;;

@@ -10,12 +10,20 @@
 #include "platform/qt/qt_icons.h"
 #include "platform/qt/qt_session.h"
 #include "platform/qt/qt_system.h"
+#include "platform/qt/single_instance.h"
 
 int main(int argc, char** argv) {
   // Answered before any display is opened; otherwise the command line is ignored.
   if (const auto status = quorvel::qt::AnswerCommandLine(argc, argv, stdout, stderr))
     return *status;
   quorvel::qt::PreferX11();
+  // A start while this user's copy runs on the same desktop shows that copy's window and ends,
+  // having opened no display and read or written no setting.
+  using Instance = quorvel::qt::SingleInstance;
+  Instance instance =
+      Instance::Claim(quorvel::qt::DesktopKeyOfThisStart(argc, argv), std::chrono::seconds(2));
+  if (instance.outcome() == Instance::Outcome::kShown) return 0;
+  if (instance.outcome() == Instance::Outcome::kNoAnswer) return 1;
   quorvel::qt::NeverAutolaunchSessionBus();
   // NOTE: through MIT-SHM each repaint's flush brings an event back from the X server, which
   // wakes Qt's X reader thread and then the main thread: two extra wake-ups at every tick.
@@ -54,6 +62,10 @@ int main(int argc, char** argv) {
                    [&quorvel] { quorvel.SystemClose(); });
 
   quorvel.Start();
+  instance.Serve([&quorvel] {
+    quorvel.form().StartedAgain();
+    return !quorvel.form().Ended();
+  });
   const int status = app.exec();
   // A setting that could not be saved was named on stderr; the exit status says so too.
   const bool saved = store.Finish(kLastWait);

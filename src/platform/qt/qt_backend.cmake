@@ -14,6 +14,7 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_tray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_watch.cpp
 )

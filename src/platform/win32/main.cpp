@@ -1,8 +1,17 @@
-// Quorvel for Windows: the real settings store, clock and process, the main window, the loop.
+// Quorvel for Windows: one copy per session, the real settings store, clock and process, the
+// main window, the loop.
 #include "platform/win32/main_window.h"
 #include "platform/win32/registry_store.h"
+#include "platform/win32/single_instance.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // A start while this user's copy runs in the session shows that copy's window and ends,
+  // having read or written no setting and made no window.
+  using quorvel::SingleInstance;
+  const SingleInstance single = SingleInstance::Claim(2000);
+  if (single.outcome() == SingleInstance::Outcome::kShown) return 0;
+  if (single.outcome() == SingleInstance::Outcome::kNoAnswer) return 1;
+
   quorvel::RegistrySettingsStore store;
   quorvel::Win32Process process;
   quorvel::Win32Clock clock;
@@ -10,5 +19,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Without its main window the program has nothing to show; the reason is already on stderr.
   if (window.hwnd() == nullptr) return 1;
   window.Start();
+  window.AnswerLaterStarts();
   return quorvel::RunMessageLoop();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/win32/dpi.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/single_instance.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_style.h"
 
@@ -221,6 +222,10 @@ void MainWindow::Start() {
   form_->Start();
 }
 
+void MainWindow::AnswerLaterStarts() {
+  started_again_ = StartedAgainMessage();
+}
+
 void MainWindow::CreateControls() {
   for (std::size_t i = 0; i < kLabelCount; ++i) {
     const LabelSpec& spec = kReadoutLabels[i];
@@ -349,6 +354,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     tray_.OnTaskbarCreated();
     return 0;
   }
+  // NOTE: answered here rather than in a comctl32 subclass of the window: under Wine that
+  // subclass added five wake-ups a second to the idle program.
+  if (message == started_again_ && started_again_ != 0) return AnswerStartedAgain(*form_);
   if (const std::int16_t button = ButtonOf(message)) {
     const int dpi = WindowDpi(hwnd_);
     form_->Form_MouseDown(button, ShiftOf(wparam), XTwips(lparam, dpi), YTwips(lparam, dpi));

@@ -37,6 +37,8 @@ class MainWindow : public ReadoutSurface {
 
   // Form_Load, then the window shown unless it starts in the tray.
   void Start();
+  // From now on a later start of the program brings this window back (single_instance.h).
+  void AnswerLaterStarts();
 
   // The window class of frmQuorvel, for other programs to find the window by.
   static const wchar_t* ClassName() { return L"QuorvelMain"; }
@@ -84,6 +86,7 @@ class MainWindow : public ReadoutSurface {
   HICON small_icon_ = nullptr;
   HICON tray_picture_ = nullptr;
   UINT taskbar_created_ = 0;
+  UINT started_again_ = 0;  // none until the start-up has run
   bool menu_open_ = false;
   ReadoutGeometry geometry_ = ReadoutGeometryFor(kDesignedDayDigits);
 

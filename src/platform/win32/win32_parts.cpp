@@ -168,7 +168,11 @@ void Win32Window::SetTaskbarButton(bool shown) {
 }
 
 void Win32Window::Activate() {
-  if (hwnd_ != nullptr) SetForegroundWindow(hwnd_);
+  if (hwnd_ == nullptr) return;
+  // NOTE: Wine does not restack a window whose program is not in the foreground on
+  // SetForegroundWindow alone; BringWindowToTop raises it above the windows that cover it.
+  BringWindowToTop(hwnd_);
+  SetForegroundWindow(hwnd_);
 }
 
 void Win32Window::Close() {
