@@ -114,7 +114,8 @@ man_out=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/quorv
 grep -q 'quorvel - show how long the computer has been running' <<<"$man_out" || fail "man quorvel"
 # The names the settings store gives a damaged file, and the status of a setting not saved.
 grep -q 'Quorvel.ini.corrupt.1' <<<"$man_out" || fail "the manual page does not name Quorvel.ini.corrupt.1"
-tr -s ' \n' ' ' <<<"$man_out" | grep -q 'when a setting could not be saved' ||
+# man breaks long words at a hyphen (U+2010) at a line's end: joined again before the search.
+sed -z 's/\xe2\x80\x90\n *//g' <<<"$man_out" | tr -s ' \n' ' ' | grep -q 'when a setting could not be saved' ||
   fail "the manual page gives no exit status for a setting not saved"
 
 [ "$(zcat "$root/usr/share/doc/quorvel/changelog.gz" | dpkg-parsechangelog -l- -SVersion)" = "$version" ] ||
