@@ -51,6 +51,8 @@ quorvel_test_packages+=(fonts-dejavu-core)
 quorvel_test_packages+=(x11-xserver-utils)
 # The desktops the end-to-end tests start (tests/desktops/hosts.sh), each with a session bus.
 quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf openbox trayer lxqt-panel)
+# MATE: marco (which needs the settings daemon's schemas) and mate-panel.
+quorvel_test_packages+=(marco mate-settings-daemon-common mate-panel)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 # The INI store's fuzz target: clang with libFuzzer and the sanitizers (tools/fuzz, the fuzz preset).
