@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "fake/fake_platform.h"
 #include "platform/qt/qt_app.h"
@@ -114,6 +117,49 @@ QStringList SignalNames(const QByteArray& text) {
     names << it.next().captured(1);
   return names;
 }
+
+// A tray host's own menu window, as another X client maps it: override-redirect, of the popup
+// menu type.
+class HostMenuWindow {
+ public:
+  HostMenuWindow() : c_(xcb_connect(nullptr, nullptr)) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    const std::uint32_t override_redirect = 1;
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 100, 100, 120, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+                      &override_redirect);
+    const xcb_atom_t type = Atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t popup_menu = Atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, type, XCB_ATOM_ATOM, 32, 1,
+                        &popup_menu);
+    xcb_flush(c_);
+  }
+  ~HostMenuWindow() { xcb_disconnect(c_); }
+  void Map(bool mapped) {
+    if (mapped) {
+      xcb_map_window(c_, window_);
+    } else {
+      xcb_unmap_window(c_, window_);
+    }
+    Sync(c_);
+  }
+
+ private:
+  xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+  }
+  void Sync(xcb_connection_t* c) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t window_ = 0;
+};
 
 class SniTest : public ::testing::Test {
  protected:
@@ -236,6 +282,39 @@ TEST_F(SniTest, EachTipChangeSendsOneNewToolTipHeldWhileTheHostsMenuIsOpen) {
   MenuEvent("0", "closed");
   EXPECT_EQ(SignalNames(monitor.Stop()), QStringList({"NewToolTip"}));
   EXPECT_TRUE(ItemProperty("ToolTip").contains("'Quorvel: four'"));
+}
+
+TEST_F(SniTest, AHostThatSaysOnlyThatItsMenuComesHasTheTipHeldWhileItsMenuWindowIsUp) {
+  ASSERT_NO_FATAL_FAILURE(watcher.Start());
+  StartQuorvel();
+  ASSERT_TRUE(WaitFor([this] { return tray().item().Registered(); }));
+  app->timer().stop();
+  tray().SetTipText("Quorvel: before");
+  QTest::qWait(200);
+  // The host's own menu window, mapped over the screen after AboutToShowGroup.
+  HostMenuWindow host_menu;
+  {
+    Monitor monitor(UniqueName(), "signal", false);
+    Call("/MenuBar", "com.canonical.dbusmenu.AboutToShowGroup", {"[0]"});
+    QTest::qWait(100);
+    host_menu.Map(true);
+    QTest::qWait(200);
+    for (const char* tip : {"Quorvel: a", "Quorvel: b", "Quorvel: c"}) tray().SetTipText(tip);
+    EXPECT_TRUE(ItemProperty("ToolTip").contains("'Quorvel: before'"));
+    host_menu.Map(false);
+    QTest::qWait(200);
+    EXPECT_EQ(SignalNames(monitor.Stop()), QStringList({"NewToolTip"}));
+  }
+  EXPECT_TRUE(ItemProperty("ToolTip").contains("'Quorvel: c'"));
+
+  // No menu window ever comes: the hold is given up at the second tip change, with that tip.
+  Monitor monitor(UniqueName(), "signal", false);
+  Call("/MenuBar", "com.canonical.dbusmenu.AboutToShowGroup", {"[0]"});
+  QTest::qWait(200);
+  tray().SetTipText("Quorvel: d");
+  tray().SetTipText("Quorvel: e");
+  EXPECT_EQ(SignalNames(monitor.Stop()), QStringList({"NewToolTip"}));
+  EXPECT_TRUE(ItemProperty("ToolTip").contains("'Quorvel: e'"));
 }
 
 TEST_F(SniTest, ActivateRestoresAHiddenWindowAndTheOtherClicksDoNothing) {

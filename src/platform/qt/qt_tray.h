@@ -13,6 +13,7 @@
 #include "mainwindow/frm_quorvel.h"
 #include "platform/qt/qt_menu.h"
 #include "platform/qt/sni_item.h"
+#include "platform/qt/x11_popup_watch.h"
 #include "platform/qt/x11_watch.h"
 #include "tray/tray_icon.h"
 
@@ -54,7 +55,8 @@ class QtTrayIcon : public TrayIcon {
   // the bus at the first icon it makes, and keeps that choice for the process: it is only ever
   // made while no watcher is there, and so is always an XEmbed icon.
   std::unique_ptr<QSystemTrayIcon> icon_;
-  std::unique_ptr<x11::TrayManagerWatch> xembed_;  // the XEmbed tray's manager, on X11
+  std::unique_ptr<x11::TrayManagerWatch> xembed_;   // the XEmbed tray's manager, on X11
+  std::unique_ptr<x11::PopupMenuWatch> host_menu_;  // the D-Bus host's menu window, on X11
   QTimer host_changed_;  // gathers the notices of one change into one call, after Qt's own
 };
 

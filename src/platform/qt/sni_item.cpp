@@ -82,12 +82,12 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
       bus_ = nullptr;
     }
   }
-  menu_ = std::make_unique<DBusMenu>(
-      bus_, menu,
-      [this] {
-        if (!menu_->Open()) SendTip();
-      },
-      [this] { WatchWrites(); });
+  menu_ = std::make_unique<DBusMenu>(bus_, menu,
+                                     DBusMenu::Events{
+                                         .open_changed = [this] { HoldTip(held_); },
+                                         .about_to_show = events_.menu_about_to_show,
+                                         .sent = [this] { WatchWrites(); },
+                                     });
   if (!bus_) return;
 
   static const sd_bus_vtable kVtable[] = {
@@ -271,6 +271,7 @@ int StatusNotifierItem::NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_e
   item.registered_ = false;
   item.register_slot_ = sd_bus_slot_unref(item.register_slot_);
   item.menu_->HostGone();
+  item.held_ = false;
   item.Register();
   if (item.events_.watcher_changed) item.events_.watcher_changed();
   return 0;
@@ -279,8 +280,13 @@ int StatusNotifierItem::NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_e
 void StatusNotifierItem::SetTip(std::string_view tip) {
   if (tip == tip_) return;
   tip_.assign(tip);
-  if (menu_->Open()) return;  // sent when the host's menu closes
+  if (menu_->Open() || held_) return;  // sent when the host's menu closes
   SendTip();
+}
+
+void StatusNotifierItem::HoldTip(bool hold) {
+  held_ = hold;
+  if (!held_ && !menu_->Open()) SendTip();
 }
 
 void StatusNotifierItem::SendTip() {

@@ -23,6 +23,8 @@ struct SniEvents {
   // The host's screen point, in device pixels; (0, 0) when it gave none.
   std::function<void(int x, int y)> context_menu;
   std::function<void()> watcher_changed;
+  // The host is about to show the exported menu.
+  std::function<void()> menu_about_to_show;
 };
 
 class StatusNotifierItem {
@@ -50,6 +52,9 @@ class StatusNotifierItem {
   void SetShown(bool shown);
   // The tip the host shows; a change sends one NewToolTip, held while the host's menu is open.
   void SetTip(std::string_view tip);
+  // Holds tip changes back while the host shows its menu by a sign of its own (HoldTip(true)),
+  // and sends the latest once it has gone.
+  void HoldTip(bool hold);
   // Where the host finds IconName, or "" when it is sent as a picture.
   const std::string& IconThemePath() const { return icon_theme_path_; }
 
@@ -86,6 +91,7 @@ class StatusNotifierItem {
   std::string tip_;           // the latest tip
   std::string exported_tip_;  // the tip the host was last told of
   bool shown_ = false;
+  bool held_ = false;
   bool name_owned_ = false;
   bool watcher_present_ = false;
   bool registered_ = false;

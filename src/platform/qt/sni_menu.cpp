@@ -65,12 +65,10 @@ bool Wanted(const Names& names, const char* name) {
 
 }  // namespace
 
-DBusMenu::DBusMenu(sd_bus* bus, QtPopupMenu& menu, std::function<void()> open_changed,
-                   std::function<void()> sent)
+DBusMenu::DBusMenu(sd_bus* bus, QtPopupMenu& menu, Events events)
     : bus_(bus),
       menu_(menu),
-      open_changed_(std::move(open_changed)),
-      sent_(std::move(sent)),
+      events_(std::move(events)),
       checked_sent_(menu.item(MenuId::kAlwaysTop).Checked()) {
   static const sd_bus_vtable kVtable[] = {
       SD_BUS_VTABLE_START(0),
@@ -282,25 +280,41 @@ int DBusMenu::EventGroup(sd_bus_message* m, void* self, sd_bus_error*) {
   return SendReply(reply, r);
 }
 
-int DBusMenu::AboutToShow(sd_bus_message* m, void*, sd_bus_error*) {
+int DBusMenu::AboutToShow(sd_bus_message* m, void* self, sd_bus_error*) {
+  std::int32_t id = -1;
+  const int r = sd_bus_message_read(m, "i", &id);
+  if (r < 0) return r;
+  if (id == kRootId) static_cast<DBusMenu*>(self)->AboutToShowRoot();
   // The layout never changes on its own, so the host's copy is always up to date.
   return sd_bus_reply_method_return(m, "b", 0);
 }
 
-int DBusMenu::AboutToShowGroup(sd_bus_message* m, void*, sd_bus_error*) {
+int DBusMenu::AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error*) {
+  int r = sd_bus_message_enter_container(m, 'a', "i");
+  std::int32_t id = -1;
+  bool root = false;
+  while (r >= 0 && (r = sd_bus_message_read(m, "i", &id)) > 0) root = root || id == kRootId;
+  if (r < 0) return r;
+  if (root) static_cast<DBusMenu*>(self)->AboutToShowRoot();
   return sd_bus_reply_method_return(m, "aiai", 0, 0);
+}
+
+void DBusMenu::AboutToShowRoot() {
+  if (!events_.about_to_show) return;
+  // Once the host has its answer and may map its menu.
+  QMetaObject::invokeMethod(&menu_.menu(), events_.about_to_show, Qt::QueuedConnection);
 }
 
 bool DBusMenu::Dispatch(std::int32_t id, const char* event) {
   const std::string_view kind = event;
   if (id == kRootId) {
-    // NOTE: xfce4-panel raises its tooltip again over its open menu at each tip change; the
-    // host's opened and closed events tell how long to hold the tip back.
+    // A host that says when its menu opens and closes has tip changes held back meanwhile, so
+    // its tooltip is not raised again over the menu.
     if (kind == "opened" || kind == "closed") {
       const bool open = kind == "opened";
       if (open != open_) {
         open_ = open;
-        if (open_changed_) open_changed_();
+        if (events_.open_changed) events_.open_changed();
       }
     }
     return true;
@@ -339,7 +353,7 @@ void DBusMenu::CheckChanged() {
   sd_bus_message_unref(signal);
   // Some hosts keep the layout they fetched and take only a new layout.
   sd_bus_emit_signal(bus_, kPath, kInterface, "LayoutUpdated", "ui", revision_, kRootId);
-  if (sent_) sent_();
+  if (events_.sent) events_.sent();
 }
 
 }  // namespace quorvel::qt

@@ -17,10 +17,15 @@ class DBusMenu {
  public:
   static constexpr const char* kPath = "/MenuBar";
 
-  // Serves the menu at kPath on `bus`; `open_changed` is called when the host says it opened or
-  // closed the menu, `sent` after the menu has sent a signal of its own accord.
-  DBusMenu(sd_bus* bus, QtPopupMenu& menu, std::function<void()> open_changed,
-           std::function<void()> sent);
+  // What the menu tells its owner.
+  struct Events {
+    std::function<void()> open_changed;   // the host says it opened or closed the menu
+    std::function<void()> about_to_show;  // the host is about to show it, and may say no more
+    std::function<void()> sent;           // the menu sent a signal of its own accord
+  };
+
+  // Serves the menu at kPath on `bus`.
+  DBusMenu(sd_bus* bus, QtPopupMenu& menu, Events events);
   ~DBusMenu();
   DBusMenu(const DBusMenu&) = delete;
   DBusMenu& operator=(const DBusMenu&) = delete;
@@ -46,14 +51,14 @@ class DBusMenu {
 
   // Runs what the host's event `event` on item `id` means; false for an unknown id.
   bool Dispatch(std::int32_t id, const char* event);
+  void AboutToShowRoot();
   // Tells the host Always On Top's new mark, when the handlers have changed it.
   void CheckChanged();
 
   sd_bus* bus_;
   sd_bus_slot* slot_ = nullptr;
   QtPopupMenu& menu_;
-  std::function<void()> open_changed_;
-  std::function<void()> sent_;
+  Events events_;
   FrmQuorvel* form_ = nullptr;
   bool open_ = false;
   bool checked_sent_;  // the mark the host was last told of
