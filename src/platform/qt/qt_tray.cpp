@@ -34,12 +34,22 @@ QtTrayIcon::QtTrayIcon(const QIcon& icon, QtPopupMenu& menu, bool show_now)
                       form_->TrayIcon1_RightClick();
                     },
                 .watcher_changed = [this] { Follow(); },
+                // NOTE: xfce4-panel raises its tooltip over its open menu at each tip change,
+                // and says only that it is about to show the menu: its menu window tells when
+                // the menu has gone.
+                .menu_about_to_show =
+                    [this] {
+                      if (!host_menu_) return;
+                      host_menu_->Begin();
+                      item_.HoldTip(host_menu_->Open());
+                    },
             }) {
   host_changed_.setSingleShot(true);
   host_changed_.setInterval(0);
   if (OnX11()) {
     xembed_ = std::make_unique<x11::TrayManagerWatch>([this] { host_changed_.start(); });
     xembed_->Present();
+    host_menu_ = std::make_unique<x11::PopupMenuWatch>([this] { item_.HoldTip(false); });
   }
   if (show_now) Show();
 }
@@ -99,6 +109,7 @@ void QtTrayIcon::SetTipText(std::string_view text) {
   if (text == tip_) return;
   tip_.assign(text);
   item_.SetTip(tip_);
+  if (host_menu_) host_menu_->Tick();  // after the tip, so a menu given up sends only the latest
   if (icon_) icon_->setToolTip(ToQString(tip_));
 }
 
