@@ -240,6 +240,20 @@ TEST_F(SniTest, TheItemTellsTheHostWhatItIsInFewBytesAndNoXEmbedIconShows) {
     const std::string reply = ItemProperty(property.name).trimmed().toStdString();
     EXPECT_EQ(reply, property.reply) << property.name << " reads " << reply.substr(0, 200);
   }
+  // GetAll gives the same values, and the live tip.
+  const QString all = Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties.GetAll",
+                           {"org.kde.StatusNotifierItem"});
+  for (const auto& property : kProperties) {
+    QString value = QString(property.reply).mid(1);  // "<value>,)" from "(<value>,)"
+    value.chop(2);
+    EXPECT_TRUE(all.contains(QString("'%1': %2").arg(property.name, value)))
+        << property.name << " in " << all.left(400).toStdString();
+  }
+  EXPECT_TRUE(WaitFor([this] {
+    return Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties.GetAll",
+                {"org.kde.StatusNotifierItem"})
+        .contains(QString::fromStdString(tray().TipText()));
+  }));
   // The build tree's icons, laid out as a theme, where the host looks IconName up.
   const QString path =
       QRegularExpression("'([^']*)'").match(ItemProperty("IconThemePath")).captured(1);

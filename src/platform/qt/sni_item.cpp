@@ -122,6 +122,10 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
       SD_BUS_VTABLE_END,
   };
   int r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, kVtable, this);
+  // The host's GetAll at every tip change, answered in one go instead of property by property.
+  if (r >= 0)
+    r = sd_bus_add_object(bus_, &properties_slot_, kPath, &StatusNotifierItem::PropertiesCall,
+                          this);
   // The watcher's coming and going; only its own name's changes wake the program.
   if (r >= 0) {
     r = sd_bus_add_match(bus_, &watch_slot_,
@@ -160,7 +164,8 @@ StatusNotifierItem::~StatusNotifierItem() {
   reading_.reset();
   writing_.reset();
   menu_.reset();
-  for (sd_bus_slot* slot : {register_slot_, name_slot_, watch_slot_, object_slot_})
+  for (sd_bus_slot* slot :
+       {register_slot_, name_slot_, watch_slot_, properties_slot_, object_slot_})
     sd_bus_slot_unref(slot);
   if (bus_) sd_bus_flush_close_unref(bus_);
 }
@@ -188,7 +193,8 @@ void StatusNotifierItem::Lost(int error) {
   reading_.reset();
   writing_.reset();
   menu_->Detach();
-  for (sd_bus_slot** slot : {&register_slot_, &name_slot_, &watch_slot_, &object_slot_}) {
+  for (sd_bus_slot** slot :
+       {&register_slot_, &name_slot_, &watch_slot_, &properties_slot_, &object_slot_}) {
     sd_bus_slot_unref(*slot);
     *slot = nullptr;
   }
@@ -341,6 +347,32 @@ int StatusNotifierItem::AppendIconPixmap(sd_bus_message* reply) const {
   }
   if (r >= 0) r = sd_bus_message_close_container(reply);
   return r;
+}
+
+int StatusNotifierItem::PropertiesCall(sd_bus_message* m, void* self, sd_bus_error*) {
+  const auto& item = *static_cast<const StatusNotifierItem*>(self);
+  // A picture is answered property by property, by the table above; so is anything but GetAll.
+  if (item.icon_theme_path_.empty() ||
+      !sd_bus_message_is_method_call(m, "org.freedesktop.DBus.Properties", "GetAll")) {
+    return 0;
+  }
+  const char* interface = nullptr;
+  if (sd_bus_message_read(m, "s", &interface) < 0 || std::strcmp(interface, kInterface) != 0) {
+    sd_bus_message_rewind(m, 1);
+    return 0;
+  }
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_message_new_method_return(m, &reply);
+  if (r < 0) return r;
+  // The same values as the table's getters give, in its order.
+  r = sd_bus_message_append(
+      reply, "a{sv}", 10, "Category", "s", "ApplicationStatus", "Id", "s", "quorvel", "Title", "s",
+      "Quorvel", "Status", "s", "Active", "IconName", "s", kIconName, "IconThemePath", "s",
+      item.icon_theme_path_.c_str(), "IconPixmap", "a(iiay)", 0, "ToolTip", "(sa(iiay)ss)", "", 0,
+      item.exported_tip_.c_str(), "", "ItemIsMenu", "b", 0, "Menu", "o", DBusMenu::kPath);
+  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return r < 0 ? r : 1;
 }
 
 int StatusNotifierItem::Property(sd_bus*, const char*, const char*, const char* property,

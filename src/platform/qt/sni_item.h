@@ -59,6 +59,7 @@ class StatusNotifierItem {
   const std::string& IconThemePath() const { return icon_theme_path_; }
 
  private:
+  static int PropertiesCall(sd_bus_message* m, void* self, sd_bus_error* error);
   static int NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
   static int NameAcquired(sd_bus_message* m, void* self, sd_bus_error* error);
   static int RegisterReply(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -81,6 +82,7 @@ class StatusNotifierItem {
   std::unique_ptr<QSocketNotifier> reading_;
   std::unique_ptr<QSocketNotifier> writing_;
   sd_bus_slot* object_slot_ = nullptr;
+  sd_bus_slot* properties_slot_ = nullptr;
   sd_bus_slot* watch_slot_ = nullptr;
   sd_bus_slot* name_slot_ = nullptr;
   sd_bus_slot* register_slot_ = nullptr;
