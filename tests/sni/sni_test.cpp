@@ -246,9 +246,12 @@ TEST_F(SniTest, TheItemTellsTheHostWhatItIsInFewBytesAndNoXEmbedIconShows) {
   for (const auto& property : kProperties) {
     QString value = QString(property.reply).mid(1);  // "<value>,)" from "(<value>,)"
     value.chop(2);
-    EXPECT_TRUE(all.contains(QString("'%1': %2").arg(property.name, value)))
+    // No picture where the host finds the icon by its name.
+    const bool sent = QLatin1String(property.name) != QLatin1String("IconPixmap");
+    EXPECT_EQ(all.contains(QString("'%1': %2").arg(property.name, value)), sent)
         << property.name << " in " << all.left(400).toStdString();
   }
+  EXPECT_FALSE(all.contains("IconPixmap"));
   EXPECT_TRUE(WaitFor([this] {
     return Call("/StatusNotifierItem", "org.freedesktop.DBus.Properties.GetAll",
                 {"org.kde.StatusNotifierItem"})

@@ -364,12 +364,52 @@ int StatusNotifierItem::PropertiesCall(sd_bus_message* m, void* self, sd_bus_err
   sd_bus_message* reply = nullptr;
   int r = sd_bus_message_new_method_return(m, &reply);
   if (r < 0) return r;
-  // The same values as the table's getters give, in its order.
-  r = sd_bus_message_append(
-      reply, "a{sv}", 10, "Category", "s", "ApplicationStatus", "Id", "s", "quorvel", "Title", "s",
-      "Quorvel", "Status", "s", "Active", "IconName", "s", kIconName, "IconThemePath", "s",
-      item.icon_theme_path_.c_str(), "IconPixmap", "a(iiay)", 0, "ToolTip", "(sa(iiay)ss)", "", 0,
-      item.exported_tip_.c_str(), "", "ItemIsMenu", "b", 0, "Menu", "o", DBusMenu::kPath);
+  // The same values as the table's getters give, in its order, but IconPixmap, which a host
+  // with IconName needs not. Built container by container: sd_bus_message_append's parse of a
+  // format is most of what a long one costs.
+  const struct {
+    const char* name;
+    const char* value;
+  } texts[] = {
+      {"Category", "ApplicationStatus"},
+      {"Id", "quorvel"},
+      {"Title", "Quorvel"},
+      {"Status", "Active"},
+      {"IconName", kIconName},
+      {"IconThemePath", item.icon_theme_path_.c_str()},
+  };
+  r = sd_bus_message_open_container(reply, 'a', "{sv}");
+  for (const auto& text : texts) {
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'e', "sv");
+    if (r >= 0) r = sd_bus_message_append_basic(reply, 's', text.name);
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "s");
+    if (r >= 0) r = sd_bus_message_append_basic(reply, 's', text.value);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+  }
+  // ToolTip: no icon of its own, the tip line as its title.
+  const char* const empty = "";
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'e', "sv");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', "ToolTip");
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "(sa(iiay)ss)");
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', empty);
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(iiay)");
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', item.exported_tip_.c_str());
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', empty);
+  for (int close = 0; close < 3 && r >= 0; ++close) r = sd_bus_message_close_container(reply);
+  const int no = 0;
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'e', "sv");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', "ItemIsMenu");
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "b");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 'b', &no);
+  for (int close = 0; close < 2 && r >= 0; ++close) r = sd_bus_message_close_container(reply);
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'e', "sv");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', "Menu");
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "o");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 'o', DBusMenu::kPath);
+  for (int close = 0; close < 3 && r >= 0; ++close) r = sd_bus_message_close_container(reply);
   if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
   sd_bus_message_unref(reply);
   return r < 0 ? r : 1;
