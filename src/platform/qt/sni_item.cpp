@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
