@@ -76,6 +76,9 @@ class FrmQuorvel {
   void Form_Unload(std::int16_t& cancel);
   void TrayIcon1_RightClick();
   void TrayIcon1_LeftDoubleClick();
+  // A host's activation of the icon, with its kind: the double-click, and a D-Bus host's Activate
+  // (its only way back to the window), run TrayIcon1_LeftDoubleClick; a single click does nothing.
+  void TrayIcon1_Activate(TrayActivation kind);
   // The notification area came or went (a panel started late, restarted or quit); the handler
   // asks TrayIcon::Available() which it is.
   void TrayIcon1_HostChanged();

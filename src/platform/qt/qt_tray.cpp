@@ -21,7 +21,7 @@ QtTrayIcon::QtTrayIcon(const QIcon& icon, QtPopupMenu& menu, bool show_now)
             SniEvents{
                 .activate =
                     [this] {
-                      if (form_) form_->TrayIcon1_LeftDoubleClick();
+                      if (form_) form_->TrayIcon1_Activate(TrayActivation::kHostActivate);
                     },
                 .context_menu =
                     [this](int x, int y) {
@@ -71,9 +71,12 @@ void QtTrayIcon::MakeXEmbedIcon() {
                          form->TrayIcon1_RightClick();
                          break;
                        case QSystemTrayIcon::DoubleClick:
-                         form->TrayIcon1_LeftDoubleClick();
+                         form->TrayIcon1_Activate(TrayActivation::kDoubleClick);
                          break;
-                       default:  // a single click, the middle button: nothing
+                       case QSystemTrayIcon::Trigger:
+                         form->TrayIcon1_Activate(TrayActivation::kClick);
+                         break;
+                       default:  // the middle button: nothing
                          break;
                      }
                    });
