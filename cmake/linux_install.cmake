@@ -1,7 +1,8 @@
 # What `cmake --install` puts on a Linux system, in three components so that each can be
 # installed alone with --component:
 #   program   bin/quorvel
-#   desktop   the desktop entry, the hicolor icons 16 to 256 px and scalable, the AppStream metainfo
+#   desktop   the desktop entry, the hicolor icons 16 to 256 px and scalable, the tray icon,
+#             the AppStream metainfo
 #   doc       the manual page, the README, the copyright file and the changelog
 # The 16 and 32 px icons are the pixmaps themselves; the larger ones are rendered at build time
 # from the drawing of the same picture (assets/icons/app.svg) with rsvg-convert.
@@ -49,6 +50,19 @@ foreach(pair IN ITEMS "quorvel.1|quorvel.1.gz" "changelog|changelog.gz")
     VERBATIM)
   list(APPEND quorvel_install_outputs ${quorvel_doc_build_dir}/${to})
 endforeach()
+# The tray picture as the themed icon quorvel-tray, which a StatusNotifierItem host looks up by
+# name: laid out as installed under the build tree's icons/, so a program run from the build
+# finds it beside itself too.
+foreach(size IN ITEMS 16 32)
+  set(themed ${QUORVEL_ICON_DIR}/hicolor/${size}x${size}/apps/quorvel-tray.png)
+  add_custom_command(
+    OUTPUT ${themed}
+    COMMAND ${CMAKE_COMMAND} -E copy ${QUORVEL_ICON_DIR}/tray-${size}.png ${themed}
+    DEPENDS ${QUORVEL_ICON_DIR}/tray-${size}.png
+    COMMENT "Placing the ${size} px tray icon"
+    VERBATIM)
+  list(APPEND quorvel_install_outputs ${themed})
+endforeach()
 add_custom_target(quorvel_install_files ALL DEPENDS ${quorvel_install_outputs})
 
 set(QUORVEL_METAINFO_ID org.quorvel.Quorvel)
@@ -64,6 +78,11 @@ foreach(size IN LISTS quorvel_hicolor_sizes)
   install(FILES ${QUORVEL_ICON_DIR}/app-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME quorvel.png COMPONENT desktop)
+endforeach()
+foreach(size IN ITEMS 16 32)
+  install(FILES ${QUORVEL_ICON_DIR}/hicolor/${size}x${size}/apps/quorvel-tray.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          COMPONENT desktop)
 endforeach()
 install(FILES ${quorvel_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME quorvel.svg COMPONENT desktop)

@@ -31,9 +31,10 @@ quorvel_install_packages() {
 
 # What the Linux build needs to compile and to draw: the labels ask for Arial, then for the fonts
 # made to its metrics (fonts-liberation2, the .deb's dependency). The icons above 32 px are
-# rendered from their drawing (librsvg2-bin).
+# rendered from their drawing (librsvg2-bin). The tray icon speaks StatusNotifierItem through
+# sd-bus (libsystemd-dev).
 quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
-  fonts-liberation2 librsvg2-bin)
+  fonts-liberation2 librsvg2-bin libsystemd-dev)
 # The cross build of Quorvel.exe, its zip and its installer (tools/package makes them).
 quorvel_win32_build_packages=(g++-mingw-w64-i686-posix nsis)
 # Making the .deb (CPack computes its Depends with dpkg-shlibdeps and file) and checking it.
@@ -50,6 +51,8 @@ quorvel_test_packages+=(fonts-dejavu-core)
 quorvel_test_packages+=(x11-xserver-utils)
 # The desktops the end-to-end tests start (tests/desktops/hosts.sh), each with a session bus.
 quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf openbox trayer lxqt-panel)
+# MATE: marco (which needs the settings daemon's schemas) and mate-panel.
+quorvel_test_packages+=(marco mate-settings-daemon-common mate-panel)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 # The INI store's fuzz target: clang with libFuzzer and the sanitizers (tools/fuzz, the fuzz preset).

@@ -187,6 +187,17 @@ void FrmQuorvel::StartedAgain() {
   parts_.window.Activate();
 }
 
+void FrmQuorvel::TrayIcon1_Activate(TrayActivation kind) {
+  switch (kind) {
+    case TrayActivation::kDoubleClick:
+    case TrayActivation::kHostActivate:
+      TrayIcon1_LeftDoubleClick();
+      break;
+    case TrayActivation::kClick:
+      break;
+  }
+}
+
 void FrmQuorvel::TrayIcon1_HostChanged() {
   if (ended_) return;
   const bool present = parts_.tray.Available();

@@ -79,6 +79,9 @@ class FrmQuorvel {
   // The program was started again by this user on this desktop: the window comes back as the
   // tray's double-click brings it, and then to the front, above whatever covers it.
   void StartedAgain();
+  // A host's activation of the icon, with its kind: the double-click, and a D-Bus host's Activate
+  // (its only way back to the window), run TrayIcon1_LeftDoubleClick; a single click does nothing.
+  void TrayIcon1_Activate(TrayActivation kind);
   // The notification area came or went (a panel started late, restarted or quit); the handler
   // asks TrayIcon::Available() which it is.
   void TrayIcon1_HostChanged();

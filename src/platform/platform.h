@@ -77,6 +77,10 @@ class PopupMenu {
   virtual void Open(MenuId default_item) = 0;
 };
 
+// How a notification-area host reports a left-button press on the icon: a single click, a
+// double-click, or a D-Bus host's Activate, which stands for either and gives no double-click.
+enum class TrayActivation { kClick, kDoubleClick, kHostActivate };
+
 // TrayIcon1, the notification-area icon: a tip text, a visibility switch, and two events
 // (RightClick, LeftDoubleClick) that the backend delivers to frmQuorvel's handlers, with a third,
 // HostChanged, when the notification area comes or goes.

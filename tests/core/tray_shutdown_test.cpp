@@ -51,6 +51,25 @@ TEST_F(Tray, MinimisingHidesAndTheDoubleClickRestoresWhereItStood) {
   EXPECT_TRUE(p.window.topmost());
 }
 
+TEST_F(Tray, EachKindOfActivationDoesWhatItsKindMeans) {
+  const struct {
+    TrayActivation kind;
+    bool restores;
+  } kCases[] = {
+      {TrayActivation::kClick, false},
+      {TrayActivation::kDoubleClick, true},
+      {TrayActivation::kHostActivate, true},  // a D-Bus host gives no double-click
+  };
+  for (const auto& c : kCases) {
+    Minimise();
+    ASSERT_FALSE(p.window.Visible());
+    form.TrayIcon1_Activate(c.kind);
+    EXPECT_EQ(p.window.Visible(), c.restores) << static_cast<int>(c.kind);
+    EXPECT_EQ(form.State(), c.restores ? WindowState::kNormal : WindowState::kMinimised);
+    if (!c.restores) form.TrayIcon1_LeftDoubleClick();
+  }
+}
+
 TEST_F(Tray, ResizingToNormalHidesNothing) {
   form.Form_Resize();
   EXPECT_THAT(p.log, IsEmpty());

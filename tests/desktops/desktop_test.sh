@@ -27,7 +27,7 @@ fail() {
 }
 
 host=$desktop
-[ "$desktop" = openbox_late_trayer ] && host=openbox
+case $desktop in openbox_late_*) host=openbox ;; esac
 quorvel_host_start "$host" || exit 1
 ini=$XDG_CONFIG_HOME/Quorvel/Quorvel.ini
 mkdir -p "$(dirname "$ini")"
@@ -127,7 +127,7 @@ click_title_minimise() {
 }
 
 case $desktop:$case_name in
-  xfce:sni_item | lxqt:sni_item)
+  xfce:sni_item | lxqt:sni_item | mate:sni_item)
     start
     wait_for registered || fail "no item registered with the watcher"
     wait_for readout_tip || fail "the tip never showed the readout"
@@ -142,7 +142,7 @@ case $desktop:$case_name in
     layout | grep -q "'type': <'separator'>" || fail "no separator"
     layout | grep -q "'toggle-type': <'checkmark'>" || fail "Always On Top has no check mark"
     ;;
-  xfce:activate | lxqt:activate)
+  xfce:activate | lxqt:activate | mate:activate)
     printf '[WindowPos]\nMini=yes\n' >"$ini"
     start
     wait_for registered || fail "no item registered"
@@ -244,16 +244,25 @@ case $desktop:$case_name in
     [ "$(entry Mini)" = yes ] || fail "Mini is '$(entry Mini)'"
     [ "$(entry Top)" = 3000 ] || fail "Top is '$(entry Top)'"
     ;;
-  xfwm4:late_panel)
-    # The panel comes after Quorvel, as when both start with the session: the icon docks in its
-    # status tray over XEmbed, the protocol chosen at start.
+  xfwm4:late_panel | openbox_late_lxqt:late_panel)
+    # The panel comes after Quorvel, as when both start with the session: the icon goes over to
+    # its D-Bus host, with the tip of the moment, and leaves no XEmbed icon beside it.
     printf '[WindowPos]\nMini=yes\n' >"$ini"
     start
     wait_for shown || fail "with no tray a hidden start must be shown"
     sleep 1
-    quorvel_host_xfce_panel || exit 1
+    if [ "$desktop" = xfwm4 ]; then
+      quorvel_host_xfce_panel || exit 1
+    else
+      quorvel_host_lxqt_panel || exit 1
+    fi
+    wait_for registered || fail "the icon never reached the panel's D-Bus host"
     wait_for hidden || fail "the window stayed shown once the panel came"
-    wait_for icon_docked || fail "no icon in the panel's tray"
+    wait_for readout_tip || fail "the late host got the tip '$(tip)'"
+    sleep 1
+    ! icon_docked || fail "an XEmbed icon beside the D-Bus one"
+    item Activate 10 10 # what the host sends for a left click on the icon
+    wait_for shown || fail "a click on the icon did not bring the window back"
     ;;
   openbox_late_trayer:exit_before_tray)
     printf '[WindowPos]\nMini=yes\nTop=3000\nLeft=3000\n' >"$ini"

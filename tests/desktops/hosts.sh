@@ -5,7 +5,9 @@
 #   xfce     xfwm4 with xfce4-panel (tasklist and status tray: a StatusNotifierItem host)
 #   xfwm4    xfwm4 alone, its panel not yet started (start it with quorvel_host_xfce_panel)
 #   lxqt     openbox with lxqt-panel (task bar and status notifier)
-#   openbox  openbox alone: no panel, no tray (start trayer later with quorvel_host_trayer)
+#   mate     marco with mate-panel (its notification area: a StatusNotifierItem host)
+#   openbox  openbox alone: no panel, no tray (start trayer later with quorvel_host_trayer, or
+#            lxqt-panel with quorvel_host_lxqt_panel)
 #   icewm    icewm with its task bar and XEmbed tray
 # Run as `hosts.sh NAME` it starts that desktop, prints its environment and keeps it until
 # it is ended (Ctrl+C or SIGTERM), for trying a build by hand.
@@ -144,6 +146,14 @@ quorvel_host_xfce_panel() {
     { quorvel_host_fail "xfce4-panel gave no StatusNotifierWatcher"; return 1; }
 }
 
+# Starts lxqt-panel on the running openbox and waits for its status notifier's watcher.
+quorvel_host_lxqt_panel() {
+  quorvel_host_lxqt_config
+  quorvel_host_spawn lxqt-panel
+  quorvel_host_poll 400 quorvel_host_has_watcher ||
+    { quorvel_host_fail "lxqt-panel gave no StatusNotifierWatcher"; return 1; }
+}
+
 # Starts trayer, an XEmbed tray, on the running host (openbox) and waits for it.
 quorvel_host_trayer() {
   quorvel_host_spawn trayer --edge bottom --align right --widthtype request --height 24 \
@@ -180,11 +190,14 @@ quorvel_host_start() {
       quorvel_host_wm xfwm4 --compositor=off --sm-client-disable || return 1
       ;;
     lxqt)
-      quorvel_host_lxqt_config
       quorvel_host_wm openbox --sm-disable || return 1
-      quorvel_host_spawn lxqt-panel
+      quorvel_host_lxqt_panel || return 1
+      ;;
+    mate)
+      quorvel_host_wm marco --no-composite --sm-disable || return 1
+      quorvel_host_spawn mate-panel --sm-disable
       quorvel_host_poll 400 quorvel_host_has_watcher ||
-        { quorvel_host_fail "lxqt-panel gave no StatusNotifierWatcher"; return 1; }
+        { quorvel_host_fail "mate-panel gave no StatusNotifierWatcher"; return 1; }
       ;;
     openbox)
       quorvel_host_wm openbox --sm-disable || return 1

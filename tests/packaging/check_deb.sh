@@ -41,10 +41,12 @@ usr/share/doc/quorvel/README.md
 usr/share/doc/quorvel/changelog.gz
 usr/share/doc/quorvel/copyright
 usr/share/icons/hicolor/128x128/apps/quorvel.png
+usr/share/icons/hicolor/16x16/apps/quorvel-tray.png
 usr/share/icons/hicolor/16x16/apps/quorvel.png
 usr/share/icons/hicolor/22x22/apps/quorvel.png
 usr/share/icons/hicolor/24x24/apps/quorvel.png
 usr/share/icons/hicolor/256x256/apps/quorvel.png
+usr/share/icons/hicolor/32x32/apps/quorvel-tray.png
 usr/share/icons/hicolor/32x32/apps/quorvel.png
 usr/share/icons/hicolor/48x48/apps/quorvel.png
 usr/share/icons/hicolor/64x64/apps/quorvel.png

@@ -120,13 +120,13 @@ TEST_F(QtBackendTest, RightPressOnFrameBetweenLabelsOpensNothing) {
 }
 
 TEST_F(QtBackendTest, TrayRightClickShowsExitBoldAndSingleClickDoesNothing) {
-  emit app->tray().icon().activated(QSystemTrayIcon::Context);
+  emit app->tray().xembed()->activated(QSystemTrayIcon::Context);
   EXPECT_TRUE(menu().isVisible());
   EXPECT_EQ(menu().defaultAction(), app->menu().action(MenuId::kQuit));
   menu().hide();
 
   app->window().SetVisible(false);
-  emit app->tray().icon().activated(QSystemTrayIcon::Trigger);
+  emit app->tray().xembed()->activated(QSystemTrayIcon::Trigger);
   QTest::qWait(50);
   EXPECT_FALSE(widget().isVisible());
   EXPECT_FALSE(menu().isVisible());
@@ -136,7 +136,7 @@ TEST_F(QtBackendTest, CopyPutsTheTipOnTheClipboard) {
   app->form().Timer1_Timer();
   const std::string tip = app->tray().TipText();
   ASSERT_TRUE(tip.starts_with("Quorvel: ")) << tip;
-  EXPECT_EQ(app->tray().icon().toolTip().toStdString(), tip);
+  EXPECT_EQ(app->tray().xembed()->toolTip().toStdString(), tip);
   app->menu().action(MenuId::kMinimize)->trigger();
   ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text().toStdString() == tip; }));
 }
@@ -165,7 +165,7 @@ TEST_F(QtBackendTest, AlwaysOnTopOnAShownAndOnAHiddenWindow) {
 
   // Turned on while hidden, it holds once the window is back.
   top->trigger();
-  emit app->tray().icon().activated(QSystemTrayIcon::DoubleClick);
+  emit app->tray().xembed()->activated(QSystemTrayIcon::DoubleClick);
   ASSERT_TRUE(WaitFor([&] { return Mapped(widget()); }));
   EXPECT_TRUE(WaitFor([&] {
     const QString state = NetWmState(widget());
@@ -180,7 +180,7 @@ TEST_F(QtBackendTest, MinimiseHidesAndTheTrayDoubleClickRestoresInPlace) {
   ASSERT_TRUE(WaitFor([&] { return !widget().isVisible() && !Mapped(widget()); }));
   EXPECT_EQ(app->window().State(), WindowState::kMinimised);
 
-  emit app->tray().icon().activated(QSystemTrayIcon::DoubleClick);
+  emit app->tray().xembed()->activated(QSystemTrayIcon::DoubleClick);
   ASSERT_TRUE(WaitFor([&] { return Mapped(widget()); }));
   EXPECT_EQ(app->window().State(), WindowState::kNormal);
   EXPECT_TRUE(WaitFor([&] { return widget().frameGeometry().topLeft() == place; }))
@@ -214,7 +214,8 @@ TEST_F(QtBackendTest, ClosingTheWindowRunsTheShutdown) {
   EXPECT_EQ(process.ends, 1);
   EXPECT_EQ(store.Peek("WindowPos", "Mini"), "no");
   EXPECT_FALSE(store.Peek("WindowPos", "Top").empty());
-  EXPECT_FALSE(app->tray().icon().isVisible());
+  QSystemTrayIcon* icon = app->tray().xembed();
+  EXPECT_TRUE(!icon || !icon->isVisible());
 }
 
 // The columns of `image` within `area` that hold the number colour's ink.

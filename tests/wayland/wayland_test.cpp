@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWindow>
@@ -120,14 +121,23 @@ TEST_F(WaylandTest, ExitWritesMiniAndKeepsTheStoredPlace) {
 class WaylandTray : public WaylandTest {};
 
 TEST_F(WaylandTray, TheTitleBarsMinimiseHidesToTheTrayWhichBringsTheWindowBack) {
-  ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "no notification-area host";
+  ASSERT_TRUE(WaitFor([this] { return app->tray().item().Registered(); }))
+      << "no notification-area host";
+  EXPECT_EQ(app->tray().xembed(), nullptr) << "an XEmbed icon on Wayland";
   handle().setWindowState(Qt::WindowMinimized);  // what the title bar's minimise button calls
   EXPECT_TRUE(WaitFor([this] { return !widget().isVisible(); }));
   EXPECT_EQ(app->window().State(), WindowState::kMinimised);
   RepaintFor(300);
   EXPECT_FALSE(widget().isVisible());
 
-  emit app->tray().icon().activated(QSystemTrayIcon::DoubleClick);
+  // The host's Activate, as a click on the icon sends it, while the event loop answers it.
+  QProcess host;
+  host.start("gdbus",
+             {"call", "--session", "--dest", QString::fromStdString(app->tray().item().Service()),
+              "--object-path", "/StatusNotifierItem", "--method",
+              "org.kde.StatusNotifierItem.Activate", "0", "0"});
+  EXPECT_TRUE(WaitFor([&host] { return host.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
   EXPECT_TRUE(WaitFor([this] { return Exposed(); }));
   EXPECT_EQ(app->window().State(), WindowState::kNormal);
   RepaintFor(300);

@@ -27,7 +27,7 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
       window_(MakeWidget(twips_), twips_, !kQuorvelWindow.taskbar_button),
       widget_(static_cast<QuorvelWidget&>(*window_.widget())),
       labels_(MakeLabels(widget_)),
-      tray_(TrayIconImage(), &menu_.menu(), false),
+      tray_(TrayIconImage(), menu_, false),
       screen_(twips_),
       factory_(twips_),
       form_(QuorvelParts{

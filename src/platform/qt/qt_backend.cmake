@@ -1,5 +1,8 @@
 # The Qt 6 Widgets backend (a library the backend tests link too) and the `quorvel` executable.
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+# sd-bus, for the StatusNotifierItem: far lighter per message than QtDBus.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QUORVEL_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 find_library(QUORVEL_XCB_LIBRARY xcb REQUIRED)
 find_path(QUORVEL_XCB_INCLUDE xcb/xcb.h REQUIRED)
 
@@ -15,14 +18,17 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_tray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sni_item.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sni_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_popup_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_watch.cpp
 )
 include(${PROJECT_SOURCE_DIR}/cmake/icons.cmake)
 target_include_directories(quorvel_qt PRIVATE ${QUORVEL_ICON_SOURCE_DIR})
 target_include_directories(quorvel_qt SYSTEM PRIVATE ${QUORVEL_XCB_INCLUDE})
-target_link_libraries(quorvel_qt PUBLIC quorvel_core quorvel_version Qt6::Widgets Qt6::DBus
-                          PRIVATE ${QUORVEL_XCB_LIBRARY})
+target_link_libraries(quorvel_qt PUBLIC quorvel_core quorvel_version Qt6::Widgets
+                          PRIVATE ${QUORVEL_XCB_LIBRARY} PkgConfig::QUORVEL_SYSTEMD)
 set_target_properties(quorvel_qt PROPERTIES AUTOMOC OFF)
 quorvel_warnings(quorvel_qt)
 

@@ -93,7 +93,8 @@ void QtPopupMenu::Open(MenuId default_item) {
 void QtPopupMenu::OpenWithDefault(QAction* default_action) {
   if (menu_.isVisible()) menu_.hide();
   menu_.setDefaultAction(default_action);
-  menu_.popup(QCursor::pos());
+  menu_.popup(next_at_.value_or(QCursor::pos()));
+  next_at_.reset();
 }
 
 }  // namespace quorvel::qt

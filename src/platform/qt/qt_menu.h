@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPoint>
 #include <array>
+#include <optional>
 
 #include "mainwindow/frm_quorvel.h"
 #include "platform/platform.h"
@@ -42,6 +44,8 @@ class QtPopupMenu : public PopupMenu {
 
   void Open() override;
   void Open(MenuId default_item) override;
+  // The next Open places the menu at `global` (a tray host's point) instead of at the pointer.
+  void PlaceNextAt(QPoint global) { next_at_ = global; }
 
   LeftButtonMenu& menu() { return menu_; }
   QAction* action(MenuId id) const { return actions_[static_cast<std::size_t>(id)]; }
@@ -53,6 +57,7 @@ class QtPopupMenu : public PopupMenu {
   LeftButtonMenu menu_;
   std::array<QAction*, kPopUpItems.size()> actions_{};
   std::array<QtMenuItem, kPopUpItems.size()> items_;
+  std::optional<QPoint> next_at_;
 };
 
 }  // namespace quorvel::qt

@@ -2,95 +2,129 @@
 #include "platform/qt/qt_tray.h"
 #include "platform/qt/qt_text.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QGuiApplication>
+#include <QScreen>
 
 namespace quorvel::qt {
 namespace {
 
-const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-// Whether a StatusNotifierItem host is on the session bus: the same question Qt asks when it
-// chooses between a D-Bus item and an XEmbed icon.
-bool WatcherRegistered() {
-  const QDBusConnection bus = QDBusConnection::sessionBus();
-  const QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
-  return daemon && daemon->isServiceRegistered(kWatcher).value();
+bool OnX11() {
+  return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 }  // namespace
 
-// NOTE: Qt chooses the icon's protocol once, when the QSystemTrayIcon is made: a D-Bus item when
-// a StatusNotifierWatcher is on the bus, else an XEmbed window. The same question asked just before
-// tells which one this icon is.
-QtTrayIcon::QtTrayIcon(const QIcon& icon, QMenu* menu, bool show_now)
-    : dbus_(WatcherRegistered()), icon_(icon) {
-  icon_.setToolTip(ToQString(tip_));
-  // NOTE: on an XEmbed tray Qt pops a context menu set here up by itself on a right click,
-  // around TrayIcon1_RightClick and its bold Exit; only the D-Bus item exports it.
-  if (dbus_ && menu) icon_.setContextMenu(menu);
+QtTrayIcon::QtTrayIcon(const QIcon& icon, QtPopupMenu& menu, bool show_now)
+    : image_(icon),
+      menu_(menu),
+      item_(menu, tip_,
+            SniEvents{
+                .activate =
+                    [this] {
+                      if (form_) form_->TrayIcon1_Activate(TrayActivation::kHostActivate);
+                    },
+                .context_menu =
+                    [this](int x, int y) {
+                      if (!form_) return;
+                      if (x != 0 || y != 0) {
+                        // The host's point is in device pixels; the menu is placed in Qt's.
+                        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+                        menu_.PlaceNextAt(QPoint(qRound(x / ratio), qRound(y / ratio)));
+                      }
+                      form_->TrayIcon1_RightClick();
+                    },
+                .watcher_changed = [this] { Follow(); },
+                // NOTE: xfce4-panel raises its tooltip over its open menu at each tip change,
+                // and says only that it is about to show the menu: its menu window tells when
+                // the menu has gone.
+                .menu_about_to_show =
+                    [this] {
+                      if (!host_menu_) return;
+                      host_menu_->Begin();
+                      item_.HoldTip(host_menu_->Open());
+                    },
+            }) {
   host_changed_.setSingleShot(true);
   host_changed_.setInterval(0);
-  if (show_now) icon_.show();
+  if (OnX11()) {
+    xembed_ = std::make_unique<x11::TrayManagerWatch>([this] { host_changed_.start(); });
+    xembed_->Present();
+    host_menu_ = std::make_unique<x11::PopupMenuWatch>([this] { item_.HoldTip(false); });
+  }
+  if (show_now) Show();
 }
 
 void QtTrayIcon::Show() {
-  icon_.setVisible(shown_);
+  shown_ = true;
+  Follow();
 }
 
-void QtTrayIcon::Bind(FrmQuorvel* form) {
-  const bool dbus = dbus_;
-  QObject::connect(&icon_, &QSystemTrayIcon::activated, &icon_,
-                   [form, dbus](QSystemTrayIcon::ActivationReason reason) {
+void QtTrayIcon::MakeXEmbedIcon() {
+  icon_ = std::make_unique<QSystemTrayIcon>(image_);
+  icon_->setToolTip(ToQString(tip_));
+  if (!form_) return;
+  FrmQuorvel* form = form_;
+  QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
+                   [form](QSystemTrayIcon::ActivationReason reason) {
                      switch (reason) {
                        case QSystemTrayIcon::Context:
                          form->TrayIcon1_RightClick();
                          break;
                        case QSystemTrayIcon::DoubleClick:
-                         form->TrayIcon1_LeftDoubleClick();
+                         form->TrayIcon1_Activate(TrayActivation::kDoubleClick);
                          break;
                        case QSystemTrayIcon::Trigger:
-                         // A D-Bus host sends one activation per click and never a double-click:
-                         // its activation is the way back to the window.
-                         if (dbus) form->TrayIcon1_LeftDoubleClick();
+                         form->TrayIcon1_Activate(TrayActivation::kClick);
                          break;
                        default:  // the middle button: nothing
                          break;
                      }
                    });
+}
 
+void QtTrayIcon::Follow() {
+  const bool dbus = item_.WatcherPresent();
+  item_.SetShown(shown_ && dbus);
+  if (dbus) {
+    icon_.reset();  // its window leaves the XEmbed tray, so a proxy never shows it twice
+  } else if (OnX11() && shown_) {
+    if (!icon_) MakeXEmbedIcon();
+    icon_->show();  // docks in an XEmbed tray now, or by itself in one that comes later
+  } else if (icon_) {
+    icon_->hide();
+  }
+  host_changed_.start();
+}
+
+void QtTrayIcon::Bind(FrmQuorvel* form) {
+  form_ = form;
+  item_.Bind(form);
   QObject::connect(&host_changed_, &QTimer::timeout, &host_changed_,
                    [form] { form->TrayIcon1_HostChanged(); });
-  if (dbus_) {
-    watcher_.setConnection(QDBusConnection::sessionBus());
-    watcher_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
-    watcher_.addWatchedService(kWatcher);
-    QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &host_changed_,
-                     [this] { host_changed_.start(); });
-  } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    // Qt docks the icon in a new tray by itself; the window's rules follow the same change.
-    xembed_ = std::make_unique<x11::TrayManagerWatch>([this] { host_changed_.start(); });
-    xembed_->Present();
+  if (icon_) {  // made before the handlers were known
+    const bool visible = icon_->isVisible();
+    MakeXEmbedIcon();
+    if (visible) icon_->show();
   }
 }
 
 void QtTrayIcon::SetTipText(std::string_view text) {
   if (text == tip_) return;
   tip_.assign(text);
-  icon_.setToolTip(ToQString(tip_));
+  item_.SetTip(tip_);
+  if (host_menu_) host_menu_->Tick();  // after the tip, so a menu given up sends only the latest
+  if (icon_) icon_->setToolTip(ToQString(tip_));
 }
 
 void QtTrayIcon::SetIconVisible(bool visible) {
   shown_ = visible;
-  icon_.setVisible(visible);
+  Follow();
 }
 
 bool QtTrayIcon::Available() const {
-  // Only a host this icon's protocol can reach counts: an XEmbed icon never shows in a D-Bus-only
-  // host, whatever else is on the bus.
-  if (dbus_) return WatcherRegistered();
-  return xembed_ ? xembed_->Present() : QSystemTrayIcon::isSystemTrayAvailable();
+  // Either protocol's host takes the icon: the item while a watcher is there, else Qt's icon in
+  // an XEmbed tray.
+  return item_.WatcherPresent() || (xembed_ && xembed_->Present());
 }
 
 }  // namespace quorvel::qt

@@ -1,16 +1,19 @@
-// TrayIcon1 on a QSystemTrayIcon: the tip text kept exactly as written, the clicks forwarded to
-// the handlers as the host gives them, and the notification area's coming and going reported.
+// TrayIcon1 in the protocol the notification area speaks: our own StatusNotifierItem while a
+// StatusNotifierWatcher is on the session bus, Qt's XEmbed icon otherwise, never both. The tip is
+// kept exactly as written, the clicks go to the handlers, and the area's coming and going is
+// reported.
 #pragma once
 
-#include <QDBusServiceWatcher>
 #include <QIcon>
-#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 #include <string>
 
 #include "mainwindow/frm_quorvel.h"
+#include "platform/qt/qt_menu.h"
+#include "platform/qt/sni_item.h"
+#include "platform/qt/x11_popup_watch.h"
 #include "platform/qt/x11_watch.h"
 #include "tray/tray_icon.h"
 
@@ -19,8 +22,8 @@ namespace quorvel::qt {
 class QtTrayIcon : public TrayIcon {
  public:
   // The icon shows from here on, or, with show_now false, once Show() is called. `menu` is what a
-  // D-Bus tray host shows for a right click, since such a host never asks the program for one.
-  QtTrayIcon(const QIcon& icon, QMenu* menu, bool show_now = true);
+  // D-Bus host shows for a right click, exported to it, and what its ContextMenu opens.
+  QtTrayIcon(const QIcon& icon, QtPopupMenu& menu, bool show_now = true);
   // Shows an icon held back at construction, unless it has been withdrawn since.
   void Show();
   void Bind(FrmQuorvel* form);
@@ -31,17 +34,29 @@ class QtTrayIcon : public TrayIcon {
   void SetIconVisible(bool visible) override;
   bool Available() const override;
 
-  // True when the icon is a StatusNotifierItem on the session bus, false for an XEmbed icon.
-  bool OverDBus() const { return dbus_; }
-  QSystemTrayIcon& icon() { return icon_; }
+  // True while the icon is the StatusNotifierItem, false while it is Qt's XEmbed icon.
+  bool OverDBus() const { return item_.WatcherPresent(); }
+  // Qt's XEmbed icon, or null while the StatusNotifierItem stands in for it.
+  QSystemTrayIcon* xembed() { return icon_.get(); }
+  StatusNotifierItem& item() { return item_; }
 
  private:
-  bool dbus_;
-  QSystemTrayIcon icon_;
+  // Puts the icon in the protocol the host speaks now.
+  void Follow();
+  void MakeXEmbedIcon();
+
+  QIcon image_;
+  QtPopupMenu& menu_;
+  FrmQuorvel* form_ = nullptr;
   std::string tip_{kInitialTipText};
-  bool shown_ = true;
-  QDBusServiceWatcher watcher_;  // the D-Bus host's watcher, for an item on the bus
-  std::unique_ptr<x11::TrayManagerWatch> xembed_;  // the XEmbed tray's manager, for an icon
+  bool shown_ = false;
+  StatusNotifierItem item_;
+  // NOTE: Qt makes a QSystemTrayIcon a D-Bus item of its own when a StatusNotifierWatcher is on
+  // the bus at the first icon it makes, and keeps that choice for the process: it is only ever
+  // made while no watcher is there, and so is always an XEmbed icon.
+  std::unique_ptr<QSystemTrayIcon> icon_;
+  std::unique_ptr<x11::TrayManagerWatch> xembed_;   // the XEmbed tray's manager, on X11
+  std::unique_ptr<x11::PopupMenuWatch> host_menu_;  // the D-Bus host's menu window, on X11
   QTimer host_changed_;  // gathers the notices of one change into one call, after Qt's own
 };
 

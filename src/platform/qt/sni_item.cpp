@@ -1,0 +1,438 @@
+// The StatusNotifierItem.
+#include "platform/qt/sni_item.h"
+
+#include <poll.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/qt/qt_icons.h"
+
+namespace quorvel::qt {
+namespace {
+
+constexpr const char* kInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+constexpr const char* kIconName = "quorvel-tray";
+
+// The folder under which a host finds kIconName as a hicolor icon: the installed share/icons
+// beside bin/, or the build tree's icons/ beside the program; "" when neither has it.
+std::string FindIconThemePath() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path folder = program.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder / "icons", folder / ".." / "share" / "icons"}) {
+    const std::filesystem::path icon =
+        candidate / "hicolor" / "32x32" / "apps" / (std::string(kIconName) + ".png");
+    if (std::filesystem::is_regular_file(icon, error)) {
+      return std::filesystem::weakly_canonical(candidate, error).string();
+    }
+  }
+  return {};
+}
+
+// The tray picture at `size` px as IconPixmap wants it: ARGB, 32 bits a pixel, big-endian.
+std::vector<std::uint8_t> PixmapBytes(int size) {
+  const QImage image =
+      TrayIconImage().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(image.width() * image.height() * 4));
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      bytes.push_back(static_cast<std::uint8_t>(qAlpha(line[x])));
+      bytes.push_back(static_cast<std::uint8_t>(qRed(line[x])));
+      bytes.push_back(static_cast<std::uint8_t>(qGreen(line[x])));
+      bytes.push_back(static_cast<std::uint8_t>(qBlue(line[x])));
+    }
+  }
+  return bytes;
+}
+
+// A session bus address that only stands for "no bus" (see NeverAutolaunchSessionBus).
+bool NoBusMeant() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address && std::strcmp(address, "disabled:") == 0;
+}
+
+}  // namespace
+
+StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, SniEvents events)
+    : events_(std::move(events)),
+      service_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"),
+      icon_theme_path_(FindIconThemePath()),
+      tip_(tip),
+      exported_tip_(tip) {
+  if (!NoBusMeant()) {
+    const int r = sd_bus_open_user(&bus_);
+    if (r < 0) {
+      // No session bus at all is a desktop without a D-Bus tray, and says nothing.
+      if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        std::fprintf(stderr, "quorvel: cannot connect to the session bus: %s\n", std::strerror(-r));
+      bus_ = nullptr;
+    }
+  }
+  menu_ = std::make_unique<DBusMenu>(bus_, menu,
+                                     DBusMenu::Events{
+                                         .open_changed = [this] { HoldTip(held_); },
+                                         .about_to_show = events_.menu_about_to_show,
+                                         .sent = [this] { WatchWrites(); },
+                                     });
+  if (!bus_) return;
+
+  static const sd_bus_vtable kVtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_PROPERTY("Category", "s", &StatusNotifierItem::Property, 0,
+                      SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Id", "s", &StatusNotifierItem::Property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Title", "s", &StatusNotifierItem::Property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Status", "s", &StatusNotifierItem::Property, 0,
+                      SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("IconName", "s", &StatusNotifierItem::Property, 0,
+                      SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("IconThemePath", "s", &StatusNotifierItem::Property, 0,
+                      SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("IconPixmap", "a(iiay)", &StatusNotifierItem::Property, 0,
+                      SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", &StatusNotifierItem::Property, 0, 0),
+      SD_BUS_PROPERTY("ItemIsMenu", "b", &StatusNotifierItem::Property, 0,
+                      SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Menu", "o", &StatusNotifierItem::Property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_METHOD("Activate", "ii", "", &StatusNotifierItem::Activate,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("SecondaryActivate", "ii", "", &StatusNotifierItem::Ignore,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("ContextMenu", "ii", "", &StatusNotifierItem::ContextMenu,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("Scroll", "is", "", &StatusNotifierItem::Ignore, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_SIGNAL("NewTitle", "", 0),
+      SD_BUS_SIGNAL("NewIcon", "", 0),
+      SD_BUS_SIGNAL("NewToolTip", "", 0),
+      SD_BUS_SIGNAL("NewStatus", "s", 0),
+      SD_BUS_VTABLE_END,
+  };
+  int r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, kVtable, this);
+  // The host's GetAll at every tip change, answered in one go instead of property by property.
+  if (r >= 0)
+    r = sd_bus_add_object(bus_, &properties_slot_, kPath, &StatusNotifierItem::PropertiesCall,
+                          this);
+  // The watcher's coming and going; only its own name's changes wake the program.
+  if (r >= 0) {
+    r = sd_bus_add_match(bus_, &watch_slot_,
+                         "type='signal',sender='org.freedesktop.DBus',"
+                         "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                         "arg0='org.kde.StatusNotifierWatcher'",
+                         &StatusNotifierItem::NameOwnerChanged, this);
+  }
+  if (r >= 0) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", kWatcher);
+    int present = 0;
+    if (r >= 0) r = sd_bus_message_read(reply, "b", &present);
+    watcher_present_ = r >= 0 && present;
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+  }
+  if (r < 0) {
+    Lost(r);
+    return;
+  }
+  const int fd = sd_bus_get_fd(bus_);
+  reading_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  writing_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+  QObject::connect(reading_.get(), &QSocketNotifier::activated, reading_.get(),
+                   [this] { Dispatch(); });
+  QObject::connect(writing_.get(), &QSocketNotifier::activated, writing_.get(),
+                   [this] { Dispatch(); });
+  // The calls above may have read further messages into sd-bus's queue, past the socket's notice.
+  Dispatch();
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+  reading_.reset();
+  writing_.reset();
+  menu_.reset();
+  for (sd_bus_slot* slot :
+       {register_slot_, name_slot_, watch_slot_, properties_slot_, object_slot_})
+    sd_bus_slot_unref(slot);
+  if (bus_) sd_bus_flush_close_unref(bus_);
+}
+
+void StatusNotifierItem::Dispatch() {
+  if (!bus_) return;
+  int r = 0;
+  while ((r = sd_bus_process(bus_, nullptr)) > 0) {
+  }
+  if (r < 0 || sd_bus_is_open(bus_) <= 0) {
+    Lost(r < 0 ? r : -ECONNRESET);
+    return;
+  }
+  WatchWrites();
+}
+
+void StatusNotifierItem::WatchWrites() {
+  if (!bus_ || !writing_) return;
+  const int events = sd_bus_get_events(bus_);
+  writing_->setEnabled(events > 0 && (events & POLLOUT) != 0);
+}
+
+void StatusNotifierItem::Lost(int error) {
+  std::fprintf(stderr, "quorvel: the session bus connection failed: %s\n", std::strerror(-error));
+  reading_.reset();
+  writing_.reset();
+  menu_->Detach();
+  for (sd_bus_slot** slot :
+       {&register_slot_, &name_slot_, &watch_slot_, &properties_slot_, &object_slot_}) {
+    sd_bus_slot_unref(*slot);
+    *slot = nullptr;
+  }
+  sd_bus_close_unref(bus_);
+  bus_ = nullptr;
+  const bool had_watcher = watcher_present_;
+  watcher_present_ = registered_ = name_owned_ = false;
+  if (had_watcher && events_.watcher_changed) events_.watcher_changed();
+}
+
+void StatusNotifierItem::SetShown(bool shown) {
+  shown_ = shown;
+  if (!bus_) return;
+  if (shown) {
+    if (!name_owned_ && !name_slot_) {
+      sd_bus_request_name_async(bus_, &name_slot_, service_.c_str(), 0,
+                                &StatusNotifierItem::NameAcquired, this);
+    }
+  } else {
+    sd_bus_slot_unref(name_slot_);
+    name_slot_ = nullptr;
+    if (name_owned_) sd_bus_release_name(bus_, service_.c_str());
+    name_owned_ = registered_ = false;
+    sd_bus_flush(bus_);
+  }
+  WatchWrites();
+}
+
+int StatusNotifierItem::NameAcquired(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  item.name_slot_ = sd_bus_slot_unref(item.name_slot_);
+  if (sd_bus_message_is_method_error(m, nullptr)) {
+    std::fprintf(stderr, "quorvel: cannot own %s on the session bus: %s\n", item.service_.c_str(),
+                 sd_bus_message_get_error(m)->message);
+    return 0;
+  }
+  item.name_owned_ = true;
+  if (!item.shown_) {  // hidden meanwhile
+    sd_bus_release_name(item.bus_, item.service_.c_str());
+    item.name_owned_ = false;
+    return 0;
+  }
+  item.Register();
+  return 0;
+}
+
+void StatusNotifierItem::Register() {
+  if (!bus_ || !shown_ || !name_owned_ || !watcher_present_ || registered_) return;
+  // The host reads every property when the item comes, so it gets the latest tip.
+  exported_tip_ = tip_;
+  sd_bus_slot_unref(register_slot_);
+  register_slot_ = nullptr;
+  const int r =
+      sd_bus_call_method_async(bus_, &register_slot_, kWatcher, "/StatusNotifierWatcher", kWatcher,
+                               "RegisterStatusNotifierItem", &StatusNotifierItem::RegisterReply,
+                               this, "s", service_.c_str());
+  registered_ = r >= 0;
+  WatchWrites();
+}
+
+int StatusNotifierItem::RegisterReply(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  item.register_slot_ = sd_bus_slot_unref(item.register_slot_);
+  if (sd_bus_message_is_method_error(m, nullptr)) {
+    std::fprintf(stderr, "quorvel: the notification area refused the tray icon: %s\n",
+                 sd_bus_message_get_error(m)->message);
+    item.registered_ = false;
+  }
+  return 0;
+}
+
+int StatusNotifierItem::NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  const char* name = nullptr;
+  const char* old_owner = nullptr;
+  const char* new_owner = nullptr;
+  if (sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
+  // A new watcher (a panel that restarted) knows nothing of the item: it is registered anew.
+  item.watcher_present_ = new_owner && *new_owner;
+  item.registered_ = false;
+  item.register_slot_ = sd_bus_slot_unref(item.register_slot_);
+  item.menu_->HostGone();
+  item.held_ = false;
+  item.Register();
+  if (item.events_.watcher_changed) item.events_.watcher_changed();
+  return 0;
+}
+
+void StatusNotifierItem::SetTip(std::string_view tip) {
+  if (tip == tip_) return;
+  tip_.assign(tip);
+  if (menu_->Open() || held_) return;  // sent when the host's menu closes
+  SendTip();
+}
+
+void StatusNotifierItem::HoldTip(bool hold) {
+  held_ = hold;
+  if (!held_ && !menu_->Open()) SendTip();
+}
+
+void StatusNotifierItem::SendTip() {
+  if (exported_tip_ == tip_) return;
+  exported_tip_ = tip_;
+  if (!bus_ || !registered_) return;
+  sd_bus_emit_signal(bus_, kPath, kInterface, "NewToolTip", "");
+  WatchWrites();
+}
+
+int StatusNotifierItem::Activate(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  const int r = sd_bus_reply_method_return(m, "");
+  // Run from the event loop once the host has its answer, like any other event.
+  if (item.events_.activate) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), item.events_.activate,
+                              Qt::QueuedConnection);
+  }
+  return r;
+}
+
+int StatusNotifierItem::ContextMenu(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  int r = sd_bus_message_read(m, "ii", &x, &y);
+  if (r < 0) return r;
+  r = sd_bus_reply_method_return(m, "");
+  if (item.events_.context_menu) {
+    auto open = item.events_.context_menu;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [open, x, y] { open(x, y); }, Qt::QueuedConnection);
+  }
+  return r;
+}
+
+int StatusNotifierItem::Ignore(sd_bus_message* m, void*, sd_bus_error*) {
+  return sd_bus_reply_method_return(m, "");
+}
+
+int StatusNotifierItem::AppendIconPixmap(sd_bus_message* reply) const {
+  int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
+  // A picture only where no host could find the themed icon: it is most of what GetAll returns.
+  if (icon_theme_path_.empty()) {
+    for (const int size : {16, 32}) {
+      const std::vector<std::uint8_t> bytes = PixmapBytes(size);
+      if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "iiay");
+      if (r >= 0) r = sd_bus_message_append(reply, "ii", size, size);
+      if (r >= 0) r = sd_bus_message_append_array(reply, 'y', bytes.data(), bytes.size());
+      if (r >= 0) r = sd_bus_message_close_container(reply);
+    }
+  }
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  return r;
+}
+
+int StatusNotifierItem::PropertiesCall(sd_bus_message* m, void* self, sd_bus_error*) {
+  const auto& item = *static_cast<const StatusNotifierItem*>(self);
+  // A picture is answered property by property, by the table above; so is anything but GetAll.
+  if (item.icon_theme_path_.empty() ||
+      !sd_bus_message_is_method_call(m, "org.freedesktop.DBus.Properties", "GetAll")) {
+    return 0;
+  }
+  const char* interface = nullptr;
+  if (sd_bus_message_read(m, "s", &interface) < 0 || std::strcmp(interface, kInterface) != 0) {
+    sd_bus_message_rewind(m, 1);
+    return 0;
+  }
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_message_new_method_return(m, &reply);
+  if (r < 0) return r;
+  // The same values as the table's getters give, in its order, but IconPixmap, which a host
+  // with IconName needs not. Built container by container: sd_bus_message_append's parse of a
+  // format is most of what a long one costs.
+  const struct {
+    const char* name;
+    const char* value;
+  } texts[] = {
+      {"Category", "ApplicationStatus"},
+      {"Id", "quorvel"},
+      {"Title", "Quorvel"},
+      {"Status", "Active"},
+      {"IconName", kIconName},
+      {"IconThemePath", item.icon_theme_path_.c_str()},
+  };
+  r = sd_bus_message_open_container(reply, 'a', "{sv}");
+  for (const auto& text : texts) {
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'e', "sv");
+    if (r >= 0) r = sd_bus_message_append_basic(reply, 's', text.name);
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "s");
+    if (r >= 0) r = sd_bus_message_append_basic(reply, 's', text.value);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+  }
+  // ToolTip: no icon of its own, the tip line as its title.
+  const char* const empty = "";
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'e', "sv");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', "ToolTip");
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "(sa(iiay)ss)");
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', empty);
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(iiay)");
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', item.exported_tip_.c_str());
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', empty);
+  for (int close = 0; close < 3 && r >= 0; ++close) r = sd_bus_message_close_container(reply);
+  const int no = 0;
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'e', "sv");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', "ItemIsMenu");
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "b");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 'b', &no);
+  for (int close = 0; close < 2 && r >= 0; ++close) r = sd_bus_message_close_container(reply);
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'e', "sv");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', "Menu");
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "o");
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 'o', DBusMenu::kPath);
+  for (int close = 0; close < 3 && r >= 0; ++close) r = sd_bus_message_close_container(reply);
+  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return r < 0 ? r : 1;
+}
+
+int StatusNotifierItem::Property(sd_bus*, const char*, const char*, const char* property,
+                                 sd_bus_message* reply, void* self, sd_bus_error*) {
+  const auto& item = *static_cast<const StatusNotifierItem*>(self);
+  const std::string_view name = property;
+  if (name == "Category") return sd_bus_message_append(reply, "s", "ApplicationStatus");
+  if (name == "Id") return sd_bus_message_append(reply, "s", "quorvel");
+  if (name == "Title") return sd_bus_message_append(reply, "s", "Quorvel");
+  if (name == "Status") return sd_bus_message_append(reply, "s", "Active");
+  if (name == "IconName")
+    return sd_bus_message_append(reply, "s", item.icon_theme_path_.empty() ? "" : kIconName);
+  if (name == "IconThemePath")
+    return sd_bus_message_append(reply, "s", item.icon_theme_path_.c_str());
+  if (name == "IconPixmap") return item.AppendIconPixmap(reply);
+  if (name == "ItemIsMenu") return sd_bus_message_append(reply, "b", 0);
+  if (name == "Menu") return sd_bus_message_append(reply, "o", DBusMenu::kPath);
+  // ToolTip: no icon of its own, the tip line as its title.
+  return sd_bus_message_append(reply, "(sa(iiay)ss)", "", 0, item.exported_tip_.c_str(), "");
+}
+
+}  // namespace quorvel::qt

@@ -1,0 +1,102 @@
+// TrayIcon1 as a StatusNotifierItem on the session bus (sd-bus), with mnuPopUp exported beside it,
+// served from the Qt event loop through the bus connection's socket: no thread and no timer, so
+// the item wakes the program only when a host asks it something.
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <QSocketNotifier>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/qt/qt_menu.h"
+#include "platform/qt/sni_menu.h"
+
+namespace quorvel::qt {
+
+// What a host asks of the item, and the watcher coming or going.
+struct SniEvents {
+  std::function<void()> activate;
+  // The host's screen point, in device pixels; (0, 0) when it gave none.
+  std::function<void(int x, int y)> context_menu;
+  std::function<void()> watcher_changed;
+  // The host is about to show the exported menu.
+  std::function<void()> menu_about_to_show;
+};
+
+class StatusNotifierItem {
+ public:
+  static constexpr const char* kPath = "/StatusNotifierItem";
+
+  // Connects to the session bus and follows the StatusNotifierWatcher; nothing is registered with
+  // it until SetShown(true). Without a session bus the item stays unconnected and silent.
+  StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, SniEvents events);
+  ~StatusNotifierItem();
+  StatusNotifierItem(const StatusNotifierItem&) = delete;
+  StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+  void Bind(FrmQuorvel* form) { menu_->Bind(form); }
+
+  // Whether a StatusNotifierWatcher is on the bus, which takes this item.
+  bool WatcherPresent() const { return watcher_present_; }
+  // Whether the watcher has been asked to show the item.
+  bool Registered() const { return registered_; }
+  // The item's name on the bus, which the watcher lists.
+  const std::string& Service() const { return service_; }
+
+  // Shown: the item's name is owned and it is registered with every watcher that comes; hidden:
+  // the name is given up, so the host drops the item at once.
+  void SetShown(bool shown);
+  // The tip the host shows; a change sends one NewToolTip, held while the host's menu is open.
+  void SetTip(std::string_view tip);
+  // Holds tip changes back while the host shows its menu by a sign of its own (HoldTip(true)),
+  // and sends the latest once it has gone.
+  void HoldTip(bool hold);
+  // Where the host finds IconName, or "" when it is sent as a picture.
+  const std::string& IconThemePath() const { return icon_theme_path_; }
+
+ private:
+  static int PropertiesCall(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int NameAcquired(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int RegisterReply(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int Activate(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int ContextMenu(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int Ignore(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int Property(sd_bus* bus, const char* path, const char* interface, const char* property,
+                      sd_bus_message* reply, void* self, sd_bus_error* error);
+
+  // Runs every message the connection holds, then waits for the socket again.
+  void Dispatch();
+  // Asks for the socket's writability only while sd-bus has messages queued to write.
+  void WatchWrites();
+  void Lost(int error);
+  void Register();
+  void SendTip();
+  int AppendIconPixmap(sd_bus_message* reply) const;
+
+  sd_bus* bus_ = nullptr;
+  std::unique_ptr<QSocketNotifier> reading_;
+  std::unique_ptr<QSocketNotifier> writing_;
+  sd_bus_slot* object_slot_ = nullptr;
+  sd_bus_slot* properties_slot_ = nullptr;
+  sd_bus_slot* watch_slot_ = nullptr;
+  sd_bus_slot* name_slot_ = nullptr;
+  sd_bus_slot* register_slot_ = nullptr;
+  std::unique_ptr<DBusMenu> menu_;
+  SniEvents events_;
+  std::string service_;
+  std::string icon_theme_path_;
+  std::string tip_;           // the latest tip
+  std::string exported_tip_;  // the tip the host was last told of
+  bool shown_ = false;
+  bool held_ = false;
+  bool name_owned_ = false;
+  bool watcher_present_ = false;
+  bool registered_ = false;
+};
+
+}  // namespace quorvel::qt

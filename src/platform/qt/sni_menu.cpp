@@ -1,0 +1,359 @@
+// The exported menu.
+#include "platform/qt/sni_menu.h"
+
+#include <systemd/sd-bus.h>
+
+#include <QObject>
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::qt {
+namespace {
+
+constexpr const char* kInterface = "com.canonical.dbusmenu";
+constexpr std::int32_t kRootId = 0;
+
+// The host's item id of each entry of the layout table: its place there, from 1.
+constexpr std::int32_t ItemId(std::size_t index) {
+  return static_cast<std::int32_t>(index) + 1;
+}
+
+const MenuItemSpec* ItemSpec(std::int32_t id) {
+  if (id < 1 || static_cast<std::size_t>(id) > kPopUpItems.size()) return nullptr;
+  return &kPopUpItems[static_cast<std::size_t>(id - 1)];
+}
+
+// A caption as dbusmenu writes it: "_" before the access key instead of "&", a literal "_"
+// doubled, and "&&" a literal "&".
+std::string DBusMenuLabel(std::string_view caption) {
+  std::string label;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const char c = caption[i];
+    if (c == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') {
+        label += '&';
+        ++i;
+      } else {
+        label += '_';
+      }
+    } else if (c == '_') {
+      label += "__";
+    } else {
+      label += c;
+    }
+  }
+  return label;
+}
+
+using Names = std::vector<std::string>;
+
+// Reads an "as" argument: the property names a host asks for; empty means all of them.
+int ReadNames(sd_bus_message* m, Names& names) {
+  int r = sd_bus_message_enter_container(m, 'a', "s");
+  if (r < 0) return r;
+  const char* name = nullptr;
+  while ((r = sd_bus_message_read(m, "s", &name)) > 0) names.emplace_back(name);
+  if (r < 0) return r;
+  return sd_bus_message_exit_container(m);
+}
+
+bool Wanted(const Names& names, const char* name) {
+  return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+DBusMenu::DBusMenu(sd_bus* bus, QtPopupMenu& menu, Events events)
+    : bus_(bus),
+      menu_(menu),
+      events_(std::move(events)),
+      checked_sent_(menu.item(MenuId::kAlwaysTop).Checked()) {
+  static const sd_bus_vtable kVtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_PROPERTY("Version", "u", &DBusMenu::Property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("TextDirection", "s", &DBusMenu::Property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Status", "s", &DBusMenu::Property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_METHOD("GetLayout", "iias", "u(ia{sv}av)", &DBusMenu::GetLayout,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("GetGroupProperties", "aias", "a(ia{sv})", &DBusMenu::GetGroupProperties,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("GetProperty", "is", "v", &DBusMenu::GetProperty, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("Event", "isvu", "", &DBusMenu::Event, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("EventGroup", "a(isvu)", "ai", &DBusMenu::EventGroup,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("AboutToShow", "i", "b", &DBusMenu::AboutToShow, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("AboutToShowGroup", "ai", "aiai", &DBusMenu::AboutToShowGroup,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_SIGNAL("ItemsPropertiesUpdated", "a(ia{sv})a(ias)", 0),
+      SD_BUS_SIGNAL("LayoutUpdated", "ui", 0),
+      SD_BUS_SIGNAL("ItemActivationRequested", "iu", 0),
+      SD_BUS_VTABLE_END,
+  };
+  if (bus_) sd_bus_add_object_vtable(bus_, &slot_, kPath, kInterface, kVtable, this);
+
+  // The mark follows the handlers, wherever the choice was made (this menu or the window's).
+  QAction* always_top = menu_.action(MenuId::kAlwaysTop);
+  QObject::connect(always_top, &QAction::toggled, always_top, [this] { CheckChanged(); });
+}
+
+DBusMenu::~DBusMenu() {
+  sd_bus_slot_unref(slot_);
+}
+
+void DBusMenu::Detach() {
+  slot_ = sd_bus_slot_unref(slot_);
+  bus_ = nullptr;
+  open_ = false;
+}
+
+int DBusMenu::Property(sd_bus*, const char*, const char*, const char* property,
+                       sd_bus_message* reply, void*, sd_bus_error*) {
+  const std::string_view name = property;
+  if (name == "Version") return sd_bus_message_append(reply, "u", 3u);
+  if (name == "TextDirection") return sd_bus_message_append(reply, "s", "ltr");
+  return sd_bus_message_append(reply, "s", "normal");
+}
+
+namespace {
+
+// Appends the a{sv} of one item, limited to `names`.
+int AppendProperties(sd_bus_message* reply, std::int32_t id, bool checked, const Names& names) {
+  int r = sd_bus_message_open_container(reply, 'a', "{sv}");
+  if (r < 0) return r;
+  if (id == kRootId) {
+    if (Wanted(names, "children-display"))
+      r = sd_bus_message_append(reply, "{sv}", "children-display", "s", "submenu");
+  } else if (const MenuItemSpec* spec = ItemSpec(id)) {
+    if (spec->kind == MenuKind::kSeparator) {
+      if (Wanted(names, "type")) r = sd_bus_message_append(reply, "{sv}", "type", "s", "separator");
+    } else {
+      if (Wanted(names, "label")) {
+        const std::string label = DBusMenuLabel(spec->caption);
+        r = sd_bus_message_append(reply, "{sv}", "label", "s", label.c_str());
+      }
+      if (r >= 0 && spec->kind == MenuKind::kCheckable) {
+        if (Wanted(names, "toggle-type"))
+          r = sd_bus_message_append(reply, "{sv}", "toggle-type", "s", "checkmark");
+        if (r >= 0 && Wanted(names, "toggle-state"))
+          r = sd_bus_message_append(reply, "{sv}", "toggle-state", "i", checked ? 1 : 0);
+      }
+    }
+  }
+  if (r < 0) return r;
+  return sd_bus_message_close_container(reply);
+}
+
+// Appends (ia{sv}av) for item `id` and, `depth` levels down (-1: all), its children.
+int AppendLayout(sd_bus_message* reply, std::int32_t id, int depth, bool checked,
+                 const Names& names) {
+  int r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
+  if (r >= 0) r = sd_bus_message_append(reply, "i", id);
+  if (r >= 0) r = AppendProperties(reply, id, checked, names);
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "v");
+  if (id == kRootId && depth != 0) {
+    for (std::size_t i = 0; r >= 0 && i < kPopUpItems.size(); ++i) {
+      r = sd_bus_message_open_container(reply, 'v', "(ia{sv}av)");
+      if (r >= 0) r = AppendLayout(reply, ItemId(i), depth - 1, checked, names);
+      if (r >= 0) r = sd_bus_message_close_container(reply);
+    }
+  }
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  return r;
+}
+
+// Sends `reply` when it was built whole; otherwise the caller gets the error.
+int SendReply(sd_bus_message* reply, int r) {
+  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return r < 0 ? r : 1;
+}
+
+}  // namespace
+
+int DBusMenu::GetLayout(sd_bus_message* m, void* self, sd_bus_error* error) {
+  auto& menu = *static_cast<DBusMenu*>(self);
+  std::int32_t parent = 0;
+  std::int32_t depth = -1;
+  Names names;
+  int r = sd_bus_message_read(m, "ii", &parent, &depth);
+  if (r >= 0) r = ReadNames(m, names);
+  if (r < 0) return r;
+  if (parent != kRootId && !ItemSpec(parent))
+    return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", parent);
+  sd_bus_message* reply = nullptr;
+  r = sd_bus_message_new_method_return(m, &reply);
+  if (r < 0) return r;
+  r = sd_bus_message_append(reply, "u", menu.revision_);
+  if (r >= 0) r = AppendLayout(reply, parent, depth, menu.checked_sent_, names);
+  return SendReply(reply, r);
+}
+
+int DBusMenu::GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& menu = *static_cast<DBusMenu*>(self);
+  std::vector<std::int32_t> ids;
+  Names names;
+  int r = sd_bus_message_enter_container(m, 'a', "i");
+  std::int32_t id = 0;
+  while (r >= 0 && (r = sd_bus_message_read(m, "i", &id)) > 0) ids.push_back(id);
+  if (r >= 0) r = sd_bus_message_exit_container(m);
+  if (r >= 0) r = ReadNames(m, names);
+  if (r < 0) return r;
+  if (ids.empty()) {  // no ids: every item
+    ids.push_back(kRootId);
+    for (std::size_t i = 0; i < kPopUpItems.size(); ++i) ids.push_back(ItemId(i));
+  }
+  sd_bus_message* reply = nullptr;
+  r = sd_bus_message_new_method_return(m, &reply);
+  if (r < 0) return r;
+  r = sd_bus_message_open_container(reply, 'a', "(ia{sv})");
+  for (const std::int32_t each : ids) {
+    if (r < 0) break;
+    if (each != kRootId && !ItemSpec(each)) continue;
+    r = sd_bus_message_open_container(reply, 'r', "ia{sv}");
+    if (r >= 0) r = sd_bus_message_append(reply, "i", each);
+    if (r >= 0) r = AppendProperties(reply, each, menu.checked_sent_, names);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+  }
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  return SendReply(reply, r);
+}
+
+int DBusMenu::GetProperty(sd_bus_message* m, void* self, sd_bus_error* error) {
+  auto& menu = *static_cast<DBusMenu*>(self);
+  std::int32_t id = 0;
+  const char* name = nullptr;
+  int r = sd_bus_message_read(m, "is", &id, &name);
+  if (r < 0) return r;
+  const MenuItemSpec* spec = ItemSpec(id);
+  const std::string_view property = name;
+  sd_bus_message* reply = nullptr;
+  r = sd_bus_message_new_method_return(m, &reply);
+  if (r < 0) return r;
+  if (spec && property == "label" && spec->kind != MenuKind::kSeparator) {
+    r = sd_bus_message_append(reply, "v", "s", DBusMenuLabel(spec->caption).c_str());
+  } else if (spec && property == "type" && spec->kind == MenuKind::kSeparator) {
+    r = sd_bus_message_append(reply, "v", "s", "separator");
+  } else if (spec && property == "toggle-type" && spec->kind == MenuKind::kCheckable) {
+    r = sd_bus_message_append(reply, "v", "s", "checkmark");
+  } else if (spec && property == "toggle-state" && spec->kind == MenuKind::kCheckable) {
+    r = sd_bus_message_append(reply, "v", "i", menu.checked_sent_ ? 1 : 0);
+  } else {
+    sd_bus_message_unref(reply);
+    return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no property %s of item %d", name,
+                             id);
+  }
+  return SendReply(reply, r);
+}
+
+int DBusMenu::Event(sd_bus_message* m, void* self, sd_bus_error* error) {
+  std::int32_t id = 0;
+  const char* event = nullptr;
+  const int r = sd_bus_message_read(m, "is", &id, &event);
+  if (r < 0) return r;
+  if (!static_cast<DBusMenu*>(self)->Dispatch(id, event))
+    return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", id);
+  return sd_bus_reply_method_return(m, "");
+}
+
+int DBusMenu::EventGroup(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& menu = *static_cast<DBusMenu*>(self);
+  std::vector<std::int32_t> unknown;
+  int r = sd_bus_message_enter_container(m, 'a', "(isvu)");
+  while (r >= 0 && (r = sd_bus_message_enter_container(m, 'r', "isvu")) > 0) {
+    std::int32_t id = 0;
+    const char* event = nullptr;
+    r = sd_bus_message_read(m, "is", &id, &event);
+    if (r >= 0 && !menu.Dispatch(id, event)) unknown.push_back(id);
+    if (r >= 0) r = sd_bus_message_skip(m, "vu");
+    if (r >= 0) r = sd_bus_message_exit_container(m);
+  }
+  if (r >= 0) r = sd_bus_message_exit_container(m);
+  if (r < 0) return r;
+  sd_bus_message* reply = nullptr;
+  r = sd_bus_message_new_method_return(m, &reply);
+  if (r < 0) return r;
+  r = sd_bus_message_append_array(reply, 'i', unknown.data(),
+                                  unknown.size() * sizeof(std::int32_t));
+  return SendReply(reply, r);
+}
+
+int DBusMenu::AboutToShow(sd_bus_message* m, void* self, sd_bus_error*) {
+  std::int32_t id = -1;
+  const int r = sd_bus_message_read(m, "i", &id);
+  if (r < 0) return r;
+  if (id == kRootId) static_cast<DBusMenu*>(self)->AboutToShowRoot();
+  // The layout never changes on its own, so the host's copy is always up to date.
+  return sd_bus_reply_method_return(m, "b", 0);
+}
+
+int DBusMenu::AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error*) {
+  int r = sd_bus_message_enter_container(m, 'a', "i");
+  std::int32_t id = -1;
+  bool root = false;
+  while (r >= 0 && (r = sd_bus_message_read(m, "i", &id)) > 0) root = root || id == kRootId;
+  if (r < 0) return r;
+  if (root) static_cast<DBusMenu*>(self)->AboutToShowRoot();
+  return sd_bus_reply_method_return(m, "aiai", 0, 0);
+}
+
+void DBusMenu::AboutToShowRoot() {
+  if (!events_.about_to_show) return;
+  // Once the host has its answer and may map its menu.
+  QMetaObject::invokeMethod(&menu_.menu(), events_.about_to_show, Qt::QueuedConnection);
+}
+
+bool DBusMenu::Dispatch(std::int32_t id, const char* event) {
+  const std::string_view kind = event;
+  if (id == kRootId) {
+    // A host that says when its menu opens and closes has tip changes held back meanwhile, so
+    // its tooltip is not raised again over the menu.
+    if (kind == "opened" || kind == "closed") {
+      const bool open = kind == "opened";
+      if (open != open_) {
+        open_ = open;
+        if (events_.open_changed) events_.open_changed();
+      }
+    }
+    return true;
+  }
+  const MenuItemSpec* spec = ItemSpec(id);
+  if (!spec) return false;
+  const ClickHandler handler = MenuClickHandler(spec->id);
+  if (kind != "clicked" || !handler || !form_) return true;
+  // Queued, so the host has its answer first and the handler runs by itself from the event loop,
+  // as a choice in the window's own menu does.
+  FrmQuorvel* form = form_;
+  QMetaObject::invokeMethod(
+      &menu_.menu(), [form, handler] { (form->*handler)(); }, Qt::QueuedConnection);
+  return true;
+}
+
+void DBusMenu::CheckChanged() {
+  const bool checked = menu_.item(MenuId::kAlwaysTop).Checked();
+  if (checked == checked_sent_) return;  // Qt's own flip, taken back before the handler runs
+  checked_sent_ = checked;
+  ++revision_;
+  if (!bus_) return;
+  std::size_t index = 0;
+  while (kPopUpItems[index].id != MenuId::kAlwaysTop) ++index;
+  sd_bus_message* signal = nullptr;
+  int r = sd_bus_message_new_signal(bus_, &signal, kPath, kInterface, "ItemsPropertiesUpdated");
+  if (r < 0) return;
+  r = sd_bus_message_open_container(signal, 'a', "(ia{sv})");
+  if (r >= 0) r = sd_bus_message_open_container(signal, 'r', "ia{sv}");
+  if (r >= 0) r = sd_bus_message_append(signal, "i", ItemId(index));
+  if (r >= 0) r = AppendProperties(signal, ItemId(index), checked, {"toggle-state"});
+  if (r >= 0) r = sd_bus_message_close_container(signal);
+  if (r >= 0) r = sd_bus_message_close_container(signal);
+  if (r >= 0) r = sd_bus_message_append(signal, "a(ias)", 0);
+  if (r >= 0) sd_bus_send(bus_, signal, nullptr);
+  sd_bus_message_unref(signal);
+  // Some hosts keep the layout they fetched and take only a new layout.
+  sd_bus_emit_signal(bus_, kPath, kInterface, "LayoutUpdated", "ui", revision_, kRootId);
+  if (events_.sent) events_.sent();
+}
+
+}  // namespace quorvel::qt

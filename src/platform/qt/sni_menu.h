@@ -1,0 +1,68 @@
+// mnuPopUp exported over com.canonical.dbusmenu, for a StatusNotifierItem host that draws the
+// item's menu itself: the items of the layout table, their captions and access keys, Always On
+// Top's check mark, and each choice run by its click handler.
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "mainwindow/frm_quorvel.h"
+#include "platform/qt/qt_menu.h"
+
+namespace quorvel::qt {
+
+class DBusMenu {
+ public:
+  static constexpr const char* kPath = "/MenuBar";
+
+  // What the menu tells its owner.
+  struct Events {
+    std::function<void()> open_changed;   // the host says it opened or closed the menu
+    std::function<void()> about_to_show;  // the host is about to show it, and may say no more
+    std::function<void()> sent;           // the menu sent a signal of its own accord
+  };
+
+  // Serves the menu at kPath on `bus`.
+  DBusMenu(sd_bus* bus, QtPopupMenu& menu, Events events);
+  ~DBusMenu();
+  DBusMenu(const DBusMenu&) = delete;
+  DBusMenu& operator=(const DBusMenu&) = delete;
+
+  void Bind(FrmQuorvel* form) { form_ = form; }
+  // Whether the host shows the menu now, as it last said.
+  bool Open() const { return open_; }
+  // The host's menu is gone with the host: nothing is held for it any longer.
+  void HostGone() { open_ = false; }
+  // The bus is gone: the menu is served no longer.
+  void Detach();
+
+ private:
+  static int GetLayout(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int GetProperty(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int Event(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int EventGroup(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int AboutToShow(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int Property(sd_bus* bus, const char* path, const char* interface, const char* property,
+                      sd_bus_message* reply, void* self, sd_bus_error* error);
+
+  // Runs what the host's event `event` on item `id` means; false for an unknown id.
+  bool Dispatch(std::int32_t id, const char* event);
+  void AboutToShowRoot();
+  // Tells the host Always On Top's new mark, when the handlers have changed it.
+  void CheckChanged();
+
+  sd_bus* bus_;
+  sd_bus_slot* slot_ = nullptr;
+  QtPopupMenu& menu_;
+  Events events_;
+  FrmQuorvel* form_ = nullptr;
+  bool open_ = false;
+  bool checked_sent_;  // the mark the host was last told of
+  std::uint32_t revision_ = 1;
+};
+
+}  // namespace quorvel::qt
