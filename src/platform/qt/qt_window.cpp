@@ -107,11 +107,12 @@ QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskb
     allowed_actions_ = std::make_unique<x11::AllowedActionsWatch>(
         static_cast<std::uintptr_t>(widget_->winId()), [this] { AllowedActionsChanged(); });
   }
+  // Asked of the X server a moment after the window is shown or moved, so a drag costs one look,
+  // not one for every step. Elsewhere there is no server to ask and the timer never runs: a
+  // started QTimer without an interval would wake the event loop at every turn.
+  remember_place_.setSingleShot(true);
+  remember_place_.setInterval(300);
   if (x11::Available()) {
-    // Asked of the X server a moment after the window is shown or moved, so a drag costs one
-    // look, not one for every step.
-    remember_place_.setSingleShot(true);
-    remember_place_.setInterval(300);
     QObject::connect(&remember_place_, &QTimer::timeout, [this] { RememberPlace(); });
     const auto start = qOverload<>(&QTimer::start);
     QObject::connect(widget_->windowHandle(), &QWindow::xChanged, &remember_place_, start);
@@ -199,7 +200,7 @@ void QtWindow::SetVisible(bool visible) {
                     offscreen_client_->y());
     offscreen_client_.reset();
   }
-  remember_place_.start();
+  if (x11::Available()) remember_place_.start();
 }
 
 void QtWindow::WriteStatesBeforeMap() {
