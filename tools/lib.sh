@@ -45,6 +45,8 @@ quorvel_test_packages+=(dpkg-dev lintian desktop-file-utils appstream man-db nsi
 quorvel_test_packages+=(x11-xserver-utils)
 # The desktops the end-to-end tests start (tests/desktops/hosts.sh), each with a session bus.
 quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf openbox trayer lxqt-panel)
+# The window managers whose placement of a stored place the desktop tests check as well.
+quorvel_test_packages+=(kwin-x11 kwin-style-breeze marco)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 # A session manager's side of the X session protocol, for the log-off test.

@@ -81,11 +81,16 @@ class QtWindow : public Window {
  private:
   void WriteStatesBeforeMap();
   void AllowedActionsChanged();
-  // Puts the client area's top-left corner at `client`, in device pixels.
+  // Puts a shown window's client area's top-left corner at `client`, in device pixels.
   void PlaceClient(QPoint client);
+  // Asks for a window about to be mapped with its frame's outer corner at `outer`.
+  void PlaceFrameBeforeMap(QPoint outer);
   // Where the client area's top-left corner stands, in device pixels.
   QPoint ClientOrigin() const;
+  // Where the frame's outer top-left corner stands, in device pixels.
+  QPoint OuterOrigin() const;
   void AnswerTitleBarState(Qt::WindowState state);
+  void KeepAskedPlace();
   void RememberPlace();
 
   QPointer<QWidget> widget_;
@@ -96,9 +101,13 @@ class QtWindow : public Window {
   bool wm_refuses_minimise_ = false;
   std::unique_ptr<x11::AllowedActionsWatch> allowed_actions_;
   bool closed_ = false;
-  // While the window is not on screen: where its client area was asked to stand, or stood when
-  // it was hidden, in device pixels. Qt's own record of it is only as exact as a logical pixel.
-  std::optional<QPoint> offscreen_client_;
+  // While the window is not on screen: where its frame's outer corner was asked to stand, or
+  // stood when it was hidden, in device pixels. Qt's own record of it is only as exact as a
+  // logical pixel.
+  std::optional<QPoint> offscreen_outer_;
+  // X11: where the frame's outer corner was asked to stand when the window was last mapped, until
+  // the window manager has placed it.
+  std::optional<QPoint> asked_outer_;
   QMetaObject::Connection title_bar_states_;  // Wayland only
   bool answering_ = false;
   // X11: the outer place last seen, for a shutdown after the X server has gone.
