@@ -100,6 +100,11 @@ void ApplyFont(QWidget* widget, const Font& spec) {
 
 // --- QtWindow ---
 
+bool ExposeWatch::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Expose) exposed_();
+  return false;
+}
+
 QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskbar)
     : widget_(widget.release()), twips_(twips), skip_taskbar_(skip_taskbar) {
   // The native window exists from here on, so its states can be set before it is first mapped.
@@ -114,10 +119,9 @@ QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskb
   remember_place_.setSingleShot(true);
   remember_place_.setInterval(300);
   if (x11::Available()) {
-    QObject::connect(&remember_place_, &QTimer::timeout, [this] {
-      KeepAskedPlace();
-      RememberPlace();
-    });
+    QObject::connect(&remember_place_, &QTimer::timeout, [this] { RememberPlace(); });
+    first_expose_ = std::make_unique<ExposeWatch>([this] { KeepAskedPlace(); });
+    widget_->windowHandle()->installEventFilter(first_expose_.get());
     const auto start = qOverload<>(&QTimer::start);
     QObject::connect(widget_->windowHandle(), &QWindow::xChanged, &remember_place_, start);
     QObject::connect(widget_->windowHandle(), &QWindow::yChanged, &remember_place_, start);
@@ -200,9 +204,10 @@ void QtWindow::SetVisible(bool visible) {
   if (states.testFlag(Qt::WindowMinimized)) widget_->setWindowState(states & ~Qt::WindowMinimized);
   const std::optional<QPoint> outer = offscreen_outer_;
   offscreen_outer_.reset();
-  if (outer && x11::Available()) PlaceFrameBeforeMap(*outer);
+  if (outer && x11::Available()) PlaceBeforeMap(*outer);
   widget_->show();
   if (x11::Available()) {
+    framed_before_ = true;
     asked_outer_ = outer;
     remember_place_.start();
   }
@@ -237,16 +242,24 @@ QPoint QtWindow::OuterOrigin() const {
   return ClientOrigin() - QPoint(m.left, m.top);
 }
 
-// NOTE: the frame a window manager will put around a window is not known before it frames it,
-// and KWin never tells it for a window not yet mapped. So a window not on screen asks for its
+// NOTE: the frame a window manager will put around a window is not known before it first frames
+// it, and KWin never tells it for a window not yet mapped. So a window never framed asks for its
 // frame's outer corner (ICCCM's north-west window gravity, which Qt writes into the size hints for
-// a frame position), and the window manager puts the frame there, whatever its size.
-void QtWindow::PlaceFrameBeforeMap(QPoint outer) {
-  const QPoint logical(static_cast<int>(std::lround(outer.x() / twips_.device_ratio)),
-                       static_cast<int>(std::lround(outer.y() / twips_.device_ratio)));
+// a frame position), and the window manager puts the frame there, whatever its size. A window
+// framed before knows its frame, and Qt, which then knows it too, places its client area.
+void QtWindow::PlaceBeforeMap(QPoint outer) {
+  const auto logical = [this](QPoint device) {
+    return QPoint(static_cast<int>(std::lround(device.x() / twips_.device_ratio)),
+                  static_cast<int>(std::lround(device.y() / twips_.device_ratio)));
+  };
+  if (framed_before_) {
+    const x11::FrameExtents m = Extents(*widget_);
+    widget_->setGeometry(QRect(logical(outer + QPoint(m.left, m.top)), widget_->size()));
+    return;
+  }
   // Qt's own record first, so that showing the widget sends no other place.
-  widget_->setGeometry(QRect(logical, widget_->size()));
-  widget_->windowHandle()->setFramePosition(logical);
+  widget_->setGeometry(QRect(logical(outer), widget_->size()));
+  widget_->windowHandle()->setFramePosition(logical(outer));
 }
 
 // NOTE: a window manager may put a new window elsewhere than it was asked: Qt's grid of logical
@@ -256,6 +269,8 @@ void QtWindow::PlaceFrameBeforeMap(QPoint outer) {
 // moved after its map onto the screen. So the window is moved once it is mapped only where it
 // does not stand where it was asked to.
 void QtWindow::KeepAskedPlace() {
+  // Looked at when the mapped window is first drawn: the window manager has framed and placed it
+  // by then, and nobody has moved it yet.
   const std::optional<QPoint> asked = asked_outer_;
   asked_outer_.reset();
   if (!asked || !widget_ || !widget_->isVisible() || x11::ConnectionLost()) return;
