@@ -49,6 +49,8 @@ quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf open
 quorvel_test_packages+=(kwin-x11 kwin-style-breeze marco)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
+# Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.
+quorvel_test_packages+=(qt6-base-private-dev)
 # A session manager's side of the X session protocol, for the log-off test.
 quorvel_test_packages+=(libsm-dev libice-dev)
 

@@ -98,6 +98,42 @@ void ApplyFont(QWidget* widget, const Font& spec) {
   widget->setFont(font);
 }
 
+namespace {
+
+bool OnWayland() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// NOTE: Qt's Wayland plugin looks for a signal of the platform's native interface that only its X11
+// plugin has, and says so at every start ("QObject::connect: No such signal
+// QPlatformNativeInterface::systemTrayWindowChanged(QScreen*)"); that one message is dropped and
+// every other goes where it went.
+QtMessageHandler earlier_handler = nullptr;
+
+void DropWaylandTrayNotice(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type == QtWarningMsg &&
+      message.contains(QLatin1String(
+          "No such signal QPlatformNativeInterface::systemTrayWindowChanged(QScreen*)")))
+    return;
+  if (earlier_handler) earlier_handler(type, context, message);
+}
+
+// Once for the program, before its first window on Wayland.
+void PrepareWayland() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  earlier_handler = qInstallMessageHandler(DropWaylandTrayNotice);
+  // NOTE: Qt's Wayland plugin wakes the program 100 ms after each frame it draws to see whether the
+  // compositor has answered it, that is one wake-up a tick more for nothing: the readout draws
+  // once a second. With the check off, a frame the compositor never answers only delays the next.
+  if (!qEnvironmentVariableIsSet("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"))
+    qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", "0");
+}
+
+}  // namespace
+
 // --- QtWindow ---
 
 bool ExposeWatch::eventFilter(QObject*, QEvent* event) {
@@ -107,6 +143,7 @@ bool ExposeWatch::eventFilter(QObject*, QEvent* event) {
 
 QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskbar)
     : widget_(widget.release()), twips_(twips), skip_taskbar_(skip_taskbar) {
+  if (OnWayland()) PrepareWayland();
   // The native window exists from here on, so its states can be set before it is first mapped.
   widget_->winId();
   if (skip_taskbar_ && x11::Available()) {
@@ -126,7 +163,7 @@ QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskb
     QObject::connect(widget_->windowHandle(), &QWindow::xChanged, &remember_place_, start);
     QObject::connect(widget_->windowHandle(), &QWindow::yChanged, &remember_place_, start);
   }
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+  if (OnWayland()) {
     title_bar_states_ =
         QObject::connect(widget_->windowHandle(), &QWindow::windowStateChanged, widget_,
                          [this](Qt::WindowState s) { AnswerTitleBarState(s); });
@@ -160,6 +197,14 @@ void QtWindow::SetState(WindowState state) {
   // NOTE: Qt's xcb window maps itself when a minimised state is cleared or when it is moved, even
   // while hidden; the handlers change the state of a shown window only.
   if (!widget_ || !widget_->isVisible()) return;
+  // NOTE: a Wayland compositor minimises a window (KWin's task bar, its title bar) without telling
+  // the program, which still counts it as shown and normal; the one way to bring it back that
+  // every compositor honours is a new map of the window.
+  if (OnWayland() && state == WindowState::kNormal && !closed_) {
+    widget_->hide();
+    widget_->show();
+    return;
+  }
   const Qt::WindowStates states = widget_->windowState();
   widget_->setWindowState(state == WindowState::kMinimised ? states | Qt::WindowMinimized
                                                            : states & ~Qt::WindowMinimized);
@@ -320,7 +365,7 @@ void QtWindow::KeepingCorner(const std::function<void()>& resize) {
 
 bool QtWindow::PositionKnown() const {
   // A native Wayland session neither tells a client where its window stands nor lets it choose.
-  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  return !OnWayland();
 }
 
 // NOTE: the X protocol carries a window's place in 16 bits; MoveWindow holds a farther one at the
