@@ -299,6 +299,7 @@ class Started:
     def __init__(self, subject, argv, work):
         env = base_environment(work)
         env.update(subject.env)
+        env = {key: value for key, value in env.items() if value is not None}
         self.config = None
         if subject.private_config:
             self.config = tempfile.mkdtemp(prefix="config.", dir=work)
@@ -468,6 +469,36 @@ class StatusNotifierHost:
         self.bus.stop()
 
 
+class Weston:
+    """A headless weston of its own (runtime folder, socket), ended by its id: a native Wayland
+    session with no X server."""
+
+    def __init__(self, work):
+        self.runtime = tempfile.mkdtemp(prefix="weston.", dir=work)
+        os.chmod(self.runtime, 0o700)
+        self.socket = "quorvel-bench"
+        env = base_environment(work)
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        self.log = open(os.path.join(work, "weston.log"), "w")
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.socket}",
+             "--use-pixman", "--width=1024", "--height=768", "--no-config", "--idle-time=0"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(self.runtime, self.socket)):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise SystemExit(f"measure: weston did not start (log in {self.log.name})")
+            time.sleep(0.1)
+        # What a subject on this session gets instead of the X display.
+        self.env = {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket,
+                    "QT_QPA_PLATFORM": "wayland", "DISPLAY": None}
+
+    def stop(self):
+        end_process(self.process)
+        self.log.close()
+
+
 def cpu_ms_min(before, after, elapsed):
     """CPU ms per minute of every thread of the processes in both samples."""
     total = 0
@@ -527,6 +558,51 @@ def measure_native(subjects, work, watch, settle, window, host=None, host_figure
                 subject.threads[name] = subject.threads.get(name, 0) + switches / elapsed
     finally:
         stop_all(started)
+
+
+IDLE_SESSIONS = [("x11", "X11 (icewm, XEmbed tray)"),
+                 ("wayland", "native Wayland (weston headless, D-Bus tray)")]
+
+
+def measure_sessions(quorvel, work, watch, settle, window, host, weston, figures):
+    """Quorvel alone, shown and hidden in the tray, on X11 and on native Wayland: wake-ups a
+    second and CPU ms a minute of its process, one after the other."""
+    shown = {"Quorvel/Quorvel.ini": "[WindowPos]\nMini=no\n"}
+    hidden = {"Quorvel/Quorvel.ini": "[WindowPos]\nMini=yes\n"}
+    for session, _ in IDLE_SESSIONS:
+        for state, seed in (("shown", shown), ("hidden", hidden)):
+            env = {}
+            if session == "wayland":
+                env.update(weston.env)
+                if state == "hidden":  # the tray that lets the window start hidden
+                    env.update(host.bus.env)
+            subject = Subject(f"quorvel-{session}-{state}", [quorvel], "Quorvel",
+                              private_config=True, seed=seed, env=env)
+            if session == "x11" and state == "shown":
+                process = start_all([subject], work, watch)[0]
+            else:
+                process = Started(subject, subject.argv, work)
+            try:
+                deadline = time.monotonic() + 10
+                while session == "wayland" and state == "hidden" and not host.items():
+                    if time.monotonic() > deadline:
+                        raise SystemExit(f"measure: {subject.name}: no StatusNotifierItem "
+                                         f"registered (log in {process.log.name})")
+                    time.sleep(0.1)
+                time.sleep(settle)
+                if process.process.poll() is not None:
+                    raise SystemExit(f"measure: {subject.name} ended by itself "
+                                     f"(log in {process.log.name})")
+                before = thread_counters(process.pid)
+                t0 = time.monotonic()
+                time.sleep(window)
+                deltas = idle_deltas(before, thread_counters(process.pid))
+                elapsed = time.monotonic() - t0
+            finally:
+                process.stop()
+            cell = figures.setdefault((session, state), {"wakeups": [], "cpu_ms_min": []})
+            cell["wakeups"].append(sum(d[1] for d in deltas.values()) / elapsed)
+            cell["cpu_ms_min"].append(sum(d[2] for d in deltas.values()) / 1e6 * 60 / elapsed)
 
 
 def measure_startup(subjects, work, watch, conditions, starts):
@@ -765,6 +841,26 @@ def print_host(figures, runs):
             print(f"| {name} | {alone:.1f} | {with_item:.1f} | {with_item - alone:.1f} |")
 
 
+def print_sessions(figures, runs):
+    if not figures:
+        return
+    print(f"\nQuorvel alone on X11 and on native Wayland, shown and hidden in the tray; medians of "
+          f"{runs} runs:\n")
+    print("| session | wake-ups per second, shown | CPU ms per minute, shown | "
+          "wake-ups per second, hidden | CPU ms per minute, hidden |")
+    print("|---|---|---|---|---|")
+    for session, title in IDLE_SESSIONS:
+        cells = []
+        for state in ("shown", "hidden"):
+            cell = figures.get((session, state))
+            if cell is None:
+                cells += ["-", "-"]
+                continue
+            cells += [f"{statistics.median(cell['wakeups']):.2f}",
+                      f"{statistics.median(cell['cpu_ms_min']):.1f}"]
+        print(f"| {title} | " + " | ".join(cells) + " |")
+
+
 def top_functions(path, count):
     result = subprocess.run(["callgrind_annotate", "--inclusive=no", "--threshold=100", path],
                             capture_output=True, text=True)
@@ -808,6 +904,8 @@ def main():
                         help="the bare window that also sets a tray tip at every tick (.exe); "
                         "by default bare_tray.exe beside --wine-bare")
     parser.add_argument("--keep", action="store_true", help="keep the callgrind dumps and logs")
+    parser.add_argument("--sessions-only", action="store_true",
+                        help="measure only Quorvel shown and hidden on X11 and on Wayland")
     parser.add_argument("--stored-place", action="store_true",
                         help="start each Quorvel with a window place stored by an earlier run, "
                         "as every start after the first does")
@@ -835,12 +933,13 @@ def main():
     subjects.append(Subject("xlib-floor", [os.path.join(args.peers, "quorvel_xlib_floor")],
                             "xlib-floor"))
 
-    for tool in ("dbus-daemon", "dbus-send", "xfce4-panel"):
+    for tool in ("dbus-daemon", "dbus-send", "xfce4-panel", "weston"):
         if shutil.which(tool) is None:
             raise SystemExit(f"measure: {tool} is not installed; run through tools/bench")
     watch = XEventWatch()
-    bus = host = None
+    bus = host = weston = None
     host_figures = {}
+    session_figures = {}
     try:
         # (a) a session bus with no tray watcher on it; (b) one with a StatusNotifierItem host.
         bus = SessionBus(work, "plain-bus", os.path.join(work, "bus-config"))
@@ -851,10 +950,19 @@ def main():
                       seed=seed, env=host.bus.env, one_per_desktop=True)
         measured = subjects + ([sni] if quorvels and quorvels[0].name == "quorvel" else [])
 
+        weston = Weston(work)
+        if args.sessions_only:
+            measured = subjects = []
         # One unmeasured start of each, so the first run does not pay for a cold page cache.
         for group in side_by_side(subjects):
             stop_all(start_all(group, work, watch))
         for run in range(1, args.runs + 1):
+            if quorvels:
+                log(f"run {run} of {args.runs}: shown and hidden on X11 and Wayland")
+                measure_sessions(args.quorvel, work, watch, args.settle, args.idle, host, weston,
+                                 session_figures)
+            if args.sessions_only:
+                continue
             log(f"run {run} of {args.runs}: start-up under three conditions")
             measure_startup(subjects, work, watch, conditions, args.starts)
             for group in side_by_side(measured):
@@ -865,14 +973,16 @@ def main():
                 log(f"run {run} of {args.runs}: callgrind, {names}")
                 measure_callgrind(group, work, watch, args.callgrind_settle, args.callgrind, run)
     finally:
-        for owner in (host, bus):
+        for owner in (weston, host, bus):
             if owner is not None:
                 owner.stop()
         end_marked_processes()
 
-    print_table(measured, "conky", args.runs)
-    print_startup(subjects, "conky", args.runs * args.starts)
+    if not args.sessions_only:
+        print_table(measured, "conky", args.runs)
+        print_startup(subjects, "conky", args.runs * args.starts)
     print_host(host_figures, args.runs)
+    print_sessions(session_figures, args.runs)
     for subject in measured:
         dumps = [run["dump"] for run in subject.runs if "dump" in run]
         if dumps and subject.name not in ("conky", "xlib-floor"):

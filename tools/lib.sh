@@ -53,8 +53,12 @@ quorvel_test_packages+=(x11-xserver-utils)
 quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf openbox trayer lxqt-panel)
 # MATE: marco (which needs the settings daemon's schemas) and mate-panel.
 quorvel_test_packages+=(marco mate-settings-daemon-common mate-panel)
+# KWin, whose placement of a stored place the desktop tests check as well.
+quorvel_test_packages+=(kwin-x11 kwin-style-breeze)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
+# Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.
+quorvel_test_packages+=(qt6-base-private-dev)
 # The INI store's fuzz target: clang with libFuzzer and the sanitizers (tools/fuzz, the fuzz preset).
 quorvel_fuzz_packages=(clang libclang-rt-14-dev)
 quorvel_test_packages+=("${quorvel_fuzz_packages[@]}")

@@ -126,7 +126,58 @@ click_title_minimise() {
   xdotool mousemove $((x + width + right - 37)) $((y - top / 2)) click 1
 }
 
+# The main window's frame: its outer top-left corner in device pixels, from the client's place on
+# the root window (xwininfo) less the frame the window manager reports (_NET_FRAME_EXTENTS).
+frame_at() {
+  local w extents cx cy
+  w=$(main_window) || return 1
+  extents=$(xprop -id "$w" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+  [ -n "$extents" ] || return 1
+  IFS=, read -r ext_left _ ext_top _ <<<"$extents"
+  eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print "cx=" $4} /Absolute upper-left Y/ {print "cy=" $4}')"
+  echo "$((cx - ext_left)),$((cy - ext_top))"
+}
+# Exit from the window's own menu: a right press on the readout, then the access key.
+exit_from_menu() {
+  local w before x y width height
+  w=$(main_window)
+  eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}
+    /Width:/ {print "width=" $2} /Height:/ {print "height=" $2}')"
+  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tr '\n' ' ')
+  xdotool mousemove $((x + width / 2)) $((y + height / 2)) sleep 0.2 click 3
+  menu_open() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tr '\n' ' ')" != "$before" ]; }
+  wait_for menu_open || fail "no menu on a right press"
+  xdotool key x
+  wait_for gone || fail "Exit did not end the program"
+}
+# Starts with the stored place and exits, `$2` times: the frame opens at the stored Top and Left
+# each time, and Exit stores them as they were.
+framed_as_stored() { [ "$(frame_at)" = "$want" ]; }
+keeps_place() {
+  local top=$1 left=$2 times=$3 run
+  printf '[WindowPos]\nMini=no\nTop=%s\nLeft=%s\n' "$top" "$left" >"$ini"
+  want="$((left / 15)),$((top / 15))"
+  for ((run = 1; run <= times; run++)); do
+    start
+    wait_for framed_as_stored || fail "Top=$top Left=$left: start $run framed at $(frame_at), not $want"
+    sleep 0.5 # past the moment a window manager that moves new windows would have moved it
+    [ "$(frame_at)" = "$want" ] || fail "Top=$top Left=$left: moved to $(frame_at) after start $run"
+    exit_from_menu
+    [ "$(entry Top)/$(entry Left)" = "$top/$left" ] ||
+      fail "Top=$top Left=$left: start and Exit $run stored Top=$(entry Top) Left=$(entry Left)"
+  done
+}
+
 case $desktop:$case_name in
+  *:place)
+    # KWin never sends frame extents for a window it has not framed; the place must not need them.
+    keeps_place 7500 3000 3
+    ;;
+  *:off_screen)
+    # Partly off the right edge of the 1280-pixel screen, then partly off the left one.
+    keeps_place 1500 16500 1
+    keeps_place 1500 -1500 1
+    ;;
   xfce:sni_item | lxqt:sni_item | mate:sni_item)
     start
     wait_for registered || fail "no item registered with the watcher"

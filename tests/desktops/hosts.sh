@@ -9,6 +9,8 @@
 #   openbox  openbox alone: no panel, no tray (start trayer later with quorvel_host_trayer, or
 #            lxqt-panel with quorvel_host_lxqt_panel)
 #   icewm    icewm with its task bar and XEmbed tray
+#   kwin     kwin_x11 alone (KDE Plasma's window manager on X11), compositing off
+#   marco    marco alone (MATE's window manager)
 # Run as `hosts.sh NAME` it starts that desktop, prints its environment and keeps it until
 # it is ended (Ctrl+C or SIGTERM), for trying a build by hand.
 
@@ -207,6 +209,13 @@ quorvel_host_start() {
       ICEWM_PRIVCFG=$quorvel_host_dir quorvel_host_wm icewm || return 1
       quorvel_host_poll 300 quorvel_host_has_xembed_tray ||
         { quorvel_host_fail "icewm gave no tray"; return 1; }
+      ;;
+    kwin)
+      # No OpenGL on Xvfb: KWin frames windows without compositing them.
+      KWIN_COMPOSE=N quorvel_host_wm kwin_x11 || return 1
+      ;;
+    marco)
+      quorvel_host_wm marco --no-composite --sm-disable || return 1
       ;;
     *)
       quorvel_host_fail "no desktop called '$1'"

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 
@@ -32,6 +33,22 @@ QString NetWmState(const QWidget& widget) {
 
 bool Mapped(const QWidget& widget) {
   return RunTool("xwininfo", {"-id", QString::number(widget.winId())}).contains("IsViewable");
+}
+
+// The frame's outer top-left corner as the X server and the window manager report it (Qt's own
+// frameGeometry() under icewm can be off by the title bar).
+QPoint OuterPlace(const QWidget& widget) {
+  const QString id = QString::number(widget.winId());
+  const QString info = RunTool("xwininfo", {"-id", id});
+  const QString extents = RunTool("xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
+  const auto number = [](const QString& text, const QString& pattern) {
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -99999;
+  };
+  return {number(info, QStringLiteral("Absolute upper-left X: *(-?\\d+)")) -
+              number(extents, QStringLiteral("= *(\\d+)")),
+          number(info, QStringLiteral("Absolute upper-left Y: *(-?\\d+)")) -
+              number(extents, QStringLiteral("= *\\d+, *\\d+, *(\\d+)"))};
 }
 
 class QtBackendTest : public ::testing::Test {
@@ -174,8 +191,8 @@ TEST_F(QtBackendTest, AlwaysOnTopOnAShownAndOnAHiddenWindow) {
 }
 
 TEST_F(QtBackendTest, MinimiseHidesAndTheTrayDoubleClickRestoresInPlace) {
-  ASSERT_TRUE(WaitFor([&] { return widget().frameGeometry() != widget().geometry(); }));
-  const QPoint place = widget().frameGeometry().topLeft();
+  ASSERT_TRUE(WaitFor([&] { return OuterPlace(widget()).x() > -99999; }));
+  const QPoint place = OuterPlace(widget());
   RunTool("xdotool", {"windowminimize", QString::number(widget().winId())});
   ASSERT_TRUE(WaitFor([&] { return !widget().isVisible() && !Mapped(widget()); }));
   EXPECT_EQ(app->window().State(), WindowState::kMinimised);
@@ -183,8 +200,9 @@ TEST_F(QtBackendTest, MinimiseHidesAndTheTrayDoubleClickRestoresInPlace) {
   emit app->tray().xembed()->activated(QSystemTrayIcon::DoubleClick);
   ASSERT_TRUE(WaitFor([&] { return Mapped(widget()); }));
   EXPECT_EQ(app->window().State(), WindowState::kNormal);
-  EXPECT_TRUE(WaitFor([&] { return widget().frameGeometry().topLeft() == place; }))
-      << widget().frameGeometry().x() << "," << widget().frameGeometry().y();
+  EXPECT_TRUE(WaitFor([&] { return OuterPlace(widget()) == place; }))
+      << OuterPlace(widget()).x() << "," << OuterPlace(widget()).y() << " after " << place.x()
+      << "," << place.y();
   EXPECT_TRUE(NetWmState(widget()).contains("SKIP_TASKBAR"));
   EXPECT_FALSE(NetWmState(widget()).contains("HIDDEN"));
 }

@@ -3,10 +3,14 @@
 // the window out of reach, and Exit keeps the stored place, which such a session never tells.
 #include <gtest/gtest.h>
 
+#include <qpa/qplatformwindow.h>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -117,8 +121,61 @@ TEST_F(WaylandTest, ExitWritesMiniAndKeepsTheStoredPlace) {
   EXPECT_EQ(store.Peek(kSectionWindowPos, kKeyLeft), "3000");
 }
 
+// Pixels of the readout's number colour on the whole screen, from weston's own screenshot (the
+// compositor runs with --debug); -1 when none can be taken.
+int NumberPixels() {
+  QTemporaryDir dir;
+  QProcess shooter;
+  shooter.setWorkingDirectory(dir.path());
+  shooter.start(QStringLiteral("weston-screenshooter"), {});
+  if (!shooter.waitForFinished(10000) || shooter.exitCode() != 0) return -1;
+  const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")});
+  if (shots.isEmpty()) return -1;
+  const QImage shot = QImage(dir.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
+  int count = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb p = shot.pixel(x, y);
+      // Smoothed text is seldom exactly the colour: blue well above red and green.
+      if (qBlue(p) > 140 && qRed(p) < 90 && qGreen(p) < 90) ++count;
+    }
+  }
+  return count;
+}
+
 // Run only with a notification-area host on the session bus (see CMakeLists.txt).
 class WaylandTray : public WaylandTest {};
+
+// The host's Activate, as a click on the icon sends it, answered while the event loop runs.
+void ActivateFromHost(QtQuorvel& app) {
+  QProcess host;
+  host.start("gdbus",
+             {"call", "--session", "--dest", QString::fromStdString(app.tray().item().Service()),
+              "--object-path", "/StatusNotifierItem", "--method",
+              "org.kde.StatusNotifierItem.Activate", "0", "0"});
+  EXPECT_TRUE(WaitFor([&host] { return host.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+}
+
+TEST_F(WaylandTray, AWindowTheCompositorMinimisedWithoutTellingComesBackFromTheTray) {
+  ASSERT_TRUE(WaitFor([this] { return app->tray().item().Registered(); }))
+      << "no notification-area host";
+  RepaintFor(300);
+  ASSERT_GT(NumberPixels(), 20) << "no readout on the screen";
+  // What a compositor's own minimise leaves the program with (KWin's task bar): the surface is
+  // gone from the screen and Qt still counts the window as shown and normal.
+  handle().handle()->setWindowState(Qt::WindowMinimized);
+  EXPECT_TRUE(WaitFor([] { return NumberPixels() == 0; })) << "the compositor did not minimise";
+  ASSERT_TRUE(widget().isVisible());
+  ASSERT_EQ(app->window().State(), WindowState::kNormal);
+
+  ActivateFromHost(*app);
+  EXPECT_TRUE(WaitFor([this] {
+    widget().update();
+    return NumberPixels() > 20;
+  })) << "the tray did not bring the window back";
+  EXPECT_EQ(process.ends, 0);
+}
 
 TEST_F(WaylandTray, TheTitleBarsMinimiseHidesToTheTrayWhichBringsTheWindowBack) {
   ASSERT_TRUE(WaitFor([this] { return app->tray().item().Registered(); }))
@@ -130,14 +187,7 @@ TEST_F(WaylandTray, TheTitleBarsMinimiseHidesToTheTrayWhichBringsTheWindowBack) 
   RepaintFor(300);
   EXPECT_FALSE(widget().isVisible());
 
-  // The host's Activate, as a click on the icon sends it, while the event loop answers it.
-  QProcess host;
-  host.start("gdbus",
-             {"call", "--session", "--dest", QString::fromStdString(app->tray().item().Service()),
-              "--object-path", "/StatusNotifierItem", "--method",
-              "org.kde.StatusNotifierItem.Activate", "0", "0"});
-  EXPECT_TRUE(WaitFor([&host] { return host.state() == QProcess::NotRunning; }));
-  EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+  ActivateFromHost(*app);
   EXPECT_TRUE(WaitFor([this] { return Exposed(); }));
   EXPECT_EQ(app->window().State(), WindowState::kNormal);
   RepaintFor(300);

@@ -22,8 +22,9 @@ x11::FrameExtents known_extents;
 bool extents_known = false;
 
 // NOTE: Qt's frameGeometry() on X11 measures the window manager's innermost parent window, not
-// the whole frame (icewm: 5 pixels instead of a 24-pixel title bar), and a position set before
-// the first map is taken as the client's; so the outer edges come from _NET_FRAME_EXTENTS here.
+// the whole frame (icewm: 5 pixels instead of a 24-pixel title bar), so the outer edges come from
+// _NET_FRAME_EXTENTS here. A window not yet mapped may have none (KWin writes them only when it
+// frames the window); the last frame seen stands in for it.
 x11::FrameExtents Extents(const QWidget& widget) {
   x11::FrameExtents extents;
   if (x11::ReadFrameExtents(static_cast<std::uintptr_t>(widget.winId()), extents)) {
@@ -106,27 +107,72 @@ void ApplyFont(QWidget* widget, const Font& spec) {
   widget->setFont(font);
 }
 
+namespace {
+
+bool OnWayland() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// NOTE: Qt's Wayland plugin looks for a signal of the platform's native interface that only its X11
+// plugin has, and says so at every start ("QObject::connect: No such signal
+// QPlatformNativeInterface::systemTrayWindowChanged(QScreen*)"); that one message is dropped and
+// every other goes where it went.
+QtMessageHandler earlier_handler = nullptr;
+
+void DropWaylandTrayNotice(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type == QtWarningMsg &&
+      message.contains(QLatin1String(
+          "No such signal QPlatformNativeInterface::systemTrayWindowChanged(QScreen*)")))
+    return;
+  if (earlier_handler) earlier_handler(type, context, message);
+}
+
+// Once for the program, before its first window on Wayland.
+void PrepareWayland() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  earlier_handler = qInstallMessageHandler(DropWaylandTrayNotice);
+  // NOTE: Qt's Wayland plugin wakes the program 100 ms after each frame it draws to see whether the
+  // compositor has answered it, that is one wake-up a tick more for nothing: the readout draws
+  // once a second. With the check off, a frame the compositor never answers only delays the next.
+  if (!qEnvironmentVariableIsSet("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"))
+    qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", "0");
+}
+
+}  // namespace
+
 // --- QtWindow ---
+
+bool ExposeWatch::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Expose) exposed_();
+  return false;
+}
 
 QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskbar)
     : widget_(widget.release()), twips_(twips), skip_taskbar_(skip_taskbar) {
+  if (OnWayland()) PrepareWayland();
   // The native window exists from here on, so its states can be set before it is first mapped.
   widget_->winId();
   if (skip_taskbar_ && x11::Available()) {
     allowed_actions_ = std::make_unique<x11::AllowedActionsWatch>(
         static_cast<std::uintptr_t>(widget_->winId()), [this] { AllowedActionsChanged(); });
   }
+  // Asked of the X server a moment after the window is shown or moved, so a drag costs one look,
+  // not one for every step. Elsewhere there is no server to ask and the timer never runs: a
+  // started QTimer without an interval would wake the event loop at every turn.
+  remember_place_.setSingleShot(true);
+  remember_place_.setInterval(300);
   if (x11::Available()) {
-    // Asked of the X server a moment after the window is shown or moved, so a drag costs one
-    // look, not one for every step.
-    remember_place_.setSingleShot(true);
-    remember_place_.setInterval(300);
     QObject::connect(&remember_place_, &QTimer::timeout, [this] { RememberPlace(); });
+    first_expose_ = std::make_unique<ExposeWatch>([this] { KeepAskedPlace(); });
+    widget_->windowHandle()->installEventFilter(first_expose_.get());
     const auto start = qOverload<>(&QTimer::start);
     QObject::connect(widget_->windowHandle(), &QWindow::xChanged, &remember_place_, start);
     QObject::connect(widget_->windowHandle(), &QWindow::yChanged, &remember_place_, start);
   }
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+  if (OnWayland()) {
     title_bar_states_ =
         QObject::connect(widget_->windowHandle(), &QWindow::windowStateChanged, widget_,
                          [this](Qt::WindowState s) { AnswerTitleBarState(s); });
@@ -160,6 +206,14 @@ void QtWindow::SetState(WindowState state) {
   // NOTE: Qt's xcb window maps itself when a minimised state is cleared or when it is moved, even
   // while hidden; the handlers change the state of a shown window only.
   if (!widget_ || !widget_->isVisible()) return;
+  // NOTE: a Wayland compositor minimises a window (KWin's task bar, its title bar) without telling
+  // the program, which still counts it as shown and normal; the one way to bring it back that
+  // every compositor honours is a new map of the window.
+  if (OnWayland() && state == WindowState::kNormal && !closed_) {
+    widget_->hide();
+    widget_->show();
+    return;
+  }
   const Qt::WindowStates states = widget_->windowState();
   widget_->setWindowState(state == WindowState::kMinimised ? states | Qt::WindowMinimized
                                                            : states & ~Qt::WindowMinimized);
@@ -194,7 +248,7 @@ void QtWindow::AnswerTitleBarState(Qt::WindowState state) {
 void QtWindow::SetVisible(bool visible) {
   if (!widget_ || closed_ || visible == widget_->isVisible()) return;
   if (!visible) {
-    offscreen_client_ = ClientOrigin();
+    offscreen_outer_ = OuterOrigin();
     widget_->hide();
     return;
   }
@@ -202,13 +256,15 @@ void QtWindow::SetVisible(bool visible) {
   // A window hidden as minimised keeps Qt's minimised state, which would map it iconified.
   const Qt::WindowStates states = widget_->windowState();
   if (states.testFlag(Qt::WindowMinimized)) widget_->setWindowState(states & ~Qt::WindowMinimized);
+  const std::optional<QPoint> outer = offscreen_outer_;
+  offscreen_outer_.reset();
+  if (outer && x11::Available()) PlaceBeforeMap(*outer);
   widget_->show();
-  if (offscreen_client_) {
-    x11::MoveClient(static_cast<std::uintptr_t>(widget_->winId()), offscreen_client_->x(),
-                    offscreen_client_->y());
-    offscreen_client_.reset();
+  if (x11::Available()) {
+    framed_before_ = true;
+    asked_outer_ = outer;
+    remember_place_.start();
   }
-  remember_place_.start();
 }
 
 void QtWindow::WriteStatesBeforeMap() {
@@ -228,9 +284,53 @@ QPoint QtWindow::ClientOrigin() const {
   int x = 0;
   int y = 0;
   if (widget_->isVisible() && x11::ReadClientOrigin(widget_->winId(), x, y)) return {x, y};
-  if (offscreen_client_) return *offscreen_client_;
+  const x11::FrameExtents m = Extents(*widget_);
+  if (offscreen_outer_) return *offscreen_outer_ + QPoint(m.left, m.top);
   const QPoint logical = widget_->geometry().topLeft();
   return {twips_.LogicalToDevice(logical.x()), twips_.LogicalToDevice(logical.y())};
+}
+
+QPoint QtWindow::OuterOrigin() const {
+  if (!widget_->isVisible() && offscreen_outer_) return *offscreen_outer_;
+  const x11::FrameExtents m = Extents(*widget_);
+  return ClientOrigin() - QPoint(m.left, m.top);
+}
+
+// NOTE: the frame a window manager will put around a window is not known before it first frames
+// it, and KWin never tells it for a window not yet mapped. So a window never framed asks for its
+// frame's outer corner (ICCCM's north-west window gravity, which Qt writes into the size hints for
+// a frame position), and the window manager puts the frame there, whatever its size. A window
+// framed before knows its frame, and Qt, which then knows it too, places its client area.
+void QtWindow::PlaceBeforeMap(QPoint outer) {
+  const auto logical = [this](QPoint device) {
+    return QPoint(static_cast<int>(std::lround(device.x() / twips_.device_ratio)),
+                  static_cast<int>(std::lround(device.y() / twips_.device_ratio)));
+  };
+  if (framed_before_) {
+    const x11::FrameExtents m = Extents(*widget_);
+    widget_->setGeometry(QRect(logical(outer + QPoint(m.left, m.top)), widget_->size()));
+    return;
+  }
+  // Qt's own record first, so that showing the widget sends no other place.
+  widget_->setGeometry(QRect(logical(outer), widget_->size()));
+  widget_->windowHandle()->setFramePosition(logical(outer));
+}
+
+// NOTE: a window manager may put a new window elsewhere than it was asked: Qt's grid of logical
+// pixels at a device-pixel ratio above 1 passes over most device pixels, and xfwm4, KWin and
+// marco pull a window that would stand partly off the screen onto it. xfwm4 then still lets the
+// program move it there, while icewm, which keeps a new window where it asks, pulls a window
+// moved after its map onto the screen. So the window is moved once it is mapped only where it
+// does not stand where it was asked to.
+void QtWindow::KeepAskedPlace() {
+  // Looked at when the mapped window is first drawn: the window manager has framed and placed it
+  // by then, and nobody has moved it yet.
+  const std::optional<QPoint> asked = asked_outer_;
+  asked_outer_.reset();
+  if (!asked || !widget_ || !widget_->isVisible() || x11::ConnectionLost()) return;
+  if (OuterOrigin() == *asked) return;
+  x11::MoveWindow(static_cast<std::uintptr_t>(widget_->winId()), asked->x(), asked->y(),
+                  Extents(*widget_));
 }
 
 void QtWindow::RememberPlace() {
@@ -242,12 +342,12 @@ void QtWindow::RememberPlace() {
 
 float QtWindow::Top() const {
   if (place_remembered_ && x11::ConnectionLost()) return remembered_top_;
-  return widget_ ? twips_.FromDevicePixels(ClientOrigin().y() - Extents(*widget_).top) : 0;
+  return widget_ ? twips_.FromDevicePixels(OuterOrigin().y()) : 0;
 }
 
 float QtWindow::Left() const {
   if (place_remembered_ && x11::ConnectionLost()) return remembered_left_;
-  return widget_ ? twips_.FromDevicePixels(ClientOrigin().x() - Extents(*widget_).left) : 0;
+  return widget_ ? twips_.FromDevicePixels(OuterOrigin().x()) : 0;
 }
 
 void QtWindow::PlaceClient(QPoint client) {
@@ -257,31 +357,27 @@ void QtWindow::PlaceClient(QPoint client) {
   widget_->setGeometry(QRect(logical, widget_->size()));
   // NOTE: Qt places a window only on its grid of logical pixels, which at a device-pixel ratio
   // above 1 passes over most device pixels, so the exact place is asked of the X server as well.
-  // The window manager takes a window's first place from the size hints that Qt writes as it
-  // maps the window, so for a window not on screen that is done once its map is asked for.
-  if (widget_->isVisible()) {
-    x11::MoveClient(static_cast<std::uintptr_t>(widget_->winId()), client.x(), client.y());
-  } else {
-    offscreen_client_ = client;
-  }
+  const x11::FrameExtents m = Extents(*widget_);
+  x11::MoveWindow(static_cast<std::uintptr_t>(widget_->winId()), client.x() - m.left,
+                  client.y() - m.top, m);
 }
 
 void QtWindow::KeepingCorner(const std::function<void()>& resize) {
-  if (!widget_) return resize();
-  const bool shown = widget_->isVisible();
+  if (!widget_ || !widget_->isVisible()) return resize();
   const QPoint origin = ClientOrigin();
   resize();
   // NOTE: under icewm Qt's idea of a framed window's place can be a title bar off, and a resize
-  // sends that place along; a shown window is put back where the X server said it stood.
-  if (shown) PlaceClient(origin);
+  // sends that place along; a shown window is put back where the X server said it stood. A window
+  // not on screen keeps the corner it is to be shown at.
+  PlaceClient(origin);
 }
 
 bool QtWindow::PositionKnown() const {
   // A native Wayland session neither tells a client where its window stands nor lets it choose.
-  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  return !OnWayland();
 }
 
-// NOTE: the X protocol carries a window's place in 16 bits; MoveClient holds a farther one at the
+// NOTE: the X protocol carries a window's place in 16 bits; MoveWindow holds a farther one at the
 // end, so a stored edge beyond it would only put the window somewhere else.
 float QtWindow::MaxEdgeTwips() const {
   return twips_.FromDevicePixels(32767);
@@ -301,8 +397,14 @@ float QtWindow::OuterHeight() const {
 
 void QtWindow::Move(float left, float top) {
   if (!widget_) return;
+  const QPoint outer(twips_.ToDevicePixels(left), twips_.ToDevicePixels(top));
+  if (!widget_->isVisible()) {
+    // Placed when it is shown, by its frame's corner.
+    offscreen_outer_ = outer;
+    return;
+  }
   const x11::FrameExtents m = Extents(*widget_);
-  PlaceClient({twips_.ToDevicePixels(left) + m.left, twips_.ToDevicePixels(top) + m.top});
+  PlaceClient(outer + QPoint(m.left, m.top));
 }
 
 void QtWindow::SetTopmost(bool topmost) {

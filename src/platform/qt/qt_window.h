@@ -47,6 +47,16 @@ struct Twips {
 std::int16_t ButtonValue(Qt::MouseButton button);
 std::int16_t ShiftValue(Qt::KeyboardModifiers modifiers);
 
+// Calls `exposed` at every expose event of the window it filters.
+class ExposeWatch : public QObject {
+ public:
+  explicit ExposeWatch(std::function<void()> exposed) : exposed_(std::move(exposed)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void()> exposed_;
+};
+
 // The Window operations on one top-level QWidget, which this object owns: it is deleted with it,
 // or soon after Close().
 class QtWindow : public Window {
@@ -81,11 +91,16 @@ class QtWindow : public Window {
  private:
   void WriteStatesBeforeMap();
   void AllowedActionsChanged();
-  // Puts the client area's top-left corner at `client`, in device pixels.
+  // Puts a shown window's client area's top-left corner at `client`, in device pixels.
   void PlaceClient(QPoint client);
+  // Asks for a window about to be mapped with its frame's outer corner at `outer`.
+  void PlaceBeforeMap(QPoint outer);
   // Where the client area's top-left corner stands, in device pixels.
   QPoint ClientOrigin() const;
+  // Where the frame's outer top-left corner stands, in device pixels.
+  QPoint OuterOrigin() const;
   void AnswerTitleBarState(Qt::WindowState state);
+  void KeepAskedPlace();
   void RememberPlace();
 
   QPointer<QWidget> widget_;
@@ -96,10 +111,16 @@ class QtWindow : public Window {
   bool wm_refuses_minimise_ = false;
   std::unique_ptr<x11::AllowedActionsWatch> allowed_actions_;
   bool closed_ = false;
-  // While the window is not on screen: where its client area was asked to stand, or stood when
-  // it was hidden, in device pixels. Qt's own record of it is only as exact as a logical pixel.
-  std::optional<QPoint> offscreen_client_;
-  QMetaObject::Connection title_bar_states_;  // Wayland only
+  // While the window is not on screen: where its frame's outer corner was asked to stand, or
+  // stood when it was hidden, in device pixels. Qt's own record of it is only as exact as a
+  // logical pixel.
+  std::optional<QPoint> offscreen_outer_;
+  // X11: where the frame's outer corner was asked to stand when the window was last mapped, until
+  // the window manager has placed it.
+  std::optional<QPoint> asked_outer_;
+  bool framed_before_ = false;
+  std::unique_ptr<ExposeWatch> first_expose_;  // X11: mapped at least once
+  QMetaObject::Connection title_bar_states_;   // Wayland only
   bool answering_ = false;
   // X11: the outer place last seen, for a shutdown after the X server has gone.
   QTimer remember_place_;

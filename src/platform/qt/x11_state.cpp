@@ -3,8 +3,6 @@
 
 #include "platform/qt/x11_connection.h"
 
-#include <time.h>
-
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
@@ -46,12 +44,6 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 }
 
 namespace {
-
-std::int64_t MonotonicNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
   xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
@@ -100,10 +92,11 @@ bool ReadFrameExtents(std::uintptr_t window_id, FrameExtents& extents) {
   if (atom == XCB_ATOM_NONE) return false;
   if (GetExtents(c, window, atom, extents)) return true;
 
-  // A window the window manager left unanswered once is not waited for again: the handler that
-  // asks (the About box's centring reads the extents three times) must not stall each time.
-  static xcb_window_t unanswered = XCB_WINDOW_NONE;
-  if (window == unanswered) return false;
+  // The window manager is asked once per window and never waited for: one that answers writes
+  // the property for a later read, and KWin never answers for a window it has not framed.
+  static xcb_window_t asked = XCB_WINDOW_NONE;
+  if (window == asked) return false;
+  asked = window;
   const xcb_window_t root = RootOf(c, window);
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
   if (root == XCB_WINDOW_NONE || request == XCB_ATOM_NONE) return false;
@@ -116,16 +109,6 @@ bool ReadFrameExtents(std::uintptr_t window_id, FrameExtents& extents) {
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&event));
   xcb_flush(c);
-  // A window manager answers at once or not at all; a quarter of a second bounds the wait. It
-  // answers within a millisecond or two, so the property is looked for every half millisecond:
-  // a stored place then costs the start about that, not a long sleep.
-  const std::int64_t deadline = MonotonicNanoseconds() + 250'000'000;
-  do {
-    const timespec pause{0, 500'000};
-    nanosleep(&pause, nullptr);
-    if (GetExtents(c, window, atom, extents)) return true;
-  } while (MonotonicNanoseconds() < deadline);
-  unanswered = window;
   return false;
 }
 
@@ -144,16 +127,44 @@ bool ReadClientOrigin(std::uintptr_t window_id, int& x, int& y) {
   return true;
 }
 
-void MoveClient(std::uintptr_t window_id, int x, int y) {
+namespace {
+
+// The win_gravity of the window's WM_NORMAL_HINTS: how the window manager reads a place asked of
+// it. North-west (the frame's outer corner) where the hints name none.
+std::uint32_t WindowGravity(xcb_connection_t* c, xcb_window_t window) {
+  constexpr std::uint32_t kPWinGravity = 1u << 9;
+  constexpr int kGravityField = 17;  // flags, 4 obsolete, 2 min, 2 max, 2 inc, 4 aspect, 2 base
+  std::uint32_t gravity = XCB_GRAVITY_NORTH_WEST;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c,
+                             xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS,
+                                              XCB_ATOM_WM_SIZE_HINTS, 0, kGravityField + 1),
+                             nullptr);
+  if (!reply) return gravity;
+  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4 * (kGravityField + 1)) {
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    if (data[0] & kPWinGravity) gravity = data[kGravityField];
+  }
+  std::free(reply);
+  return gravity;
+}
+
+}  // namespace
+
+void MoveWindow(std::uintptr_t window_id, int x, int y, const FrameExtents& frame) {
   xcb_connection_t* c = Connection();
   if (!c || window_id == 0) return;
+  const auto window = static_cast<xcb_window_t>(window_id);
+  if (WindowGravity(c, window) == XCB_GRAVITY_STATIC) {
+    x += frame.left;
+    y += frame.top;
+  }
   // Stored as 32-bit numbers, read by the server as 16-bit ones: a larger value would wrap.
   const auto coordinate = [](int value) {
     return static_cast<std::uint32_t>(std::clamp(value, -32768, 32767));
   };
   const std::uint32_t values[] = {coordinate(x), coordinate(y)};
-  xcb_configure_window(c, static_cast<xcb_window_t>(window_id),
-                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+  xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
   xcb_flush(c);
 }
 

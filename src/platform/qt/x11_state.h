@@ -26,16 +26,17 @@ struct FrameExtents {
   int bottom = 0;
 };
 
-// The window's _NET_FRAME_EXTENTS. For a window never mapped, the window manager is asked for
-// them first and given a moment to answer. False when it gives none.
+// The window's _NET_FRAME_EXTENTS; false when there are none yet. Where they are missing the
+// window manager is asked for them, without waiting for an answer.
 bool ReadFrameExtents(std::uintptr_t window, FrameExtents& extents);
 
 // Where the window's client area stands on the screen, asked of the X server itself.
 bool ReadClientOrigin(std::uintptr_t window, int& x, int& y);
 
-// Asks for the window's client area at (x, y) on the screen, in device pixels; a place beyond
-// the X protocol's 16-bit coordinates is held at its end.
-void MoveClient(std::uintptr_t window, int x, int y);
+// Asks for a mapped window's frame with its outer top-left corner at (x, y) on the screen, in
+// device pixels, `frame` being the frame around it; a place beyond the X protocol's 16-bit
+// coordinates is held at its end.
+void MoveWindow(std::uintptr_t window, int x, int y, const FrameExtents& frame);
 
 inline constexpr const char* kAbove = "_NET_WM_STATE_ABOVE";
 inline constexpr const char* kSkipTaskbar = "_NET_WM_STATE_SKIP_TASKBAR";
