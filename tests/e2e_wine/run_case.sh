@@ -9,11 +9,17 @@ exe=$1 probe=$2 case=$3
 key='HKCU\Software\Quorvel'
 
 pid=
+trash=()  # prefixes of a case's own, each ended and removed at the end
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
+  local prefix
+  for prefix in "${trash[@]}"; do
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    rm -rf "$prefix" "$prefix.trace"
+  done
 }
 trap cleanup EXIT
 
@@ -132,6 +138,51 @@ case $case in
     xdotool key Escape
     probe close gone || fail "probe"
     ended
+    ;;
+  session_end_two_prefixes)
+    # Two users, each with a copy running in a prefix of their own: ending each session ends its
+    # copy at once, the shown one with its place saved and the minimised one with Mini "yes".
+    copies=()
+    for n in 1 2; do
+      prefix=$(mktemp -d /tmp/quorvel-e2e-session.XXXXXX)
+      trash+=("$prefix")
+      # Linked, not copied, except what a running Wine rewrites in place: the registry files are
+      # replaced whole, the user's own folder is copied.
+      cp -al "$WINEPREFIX/." "$prefix/"
+      rm -rf "$prefix"/*.reg "$prefix/drive_c/users"
+      cp -a "$WINEPREFIX"/*.reg "$prefix/"
+      cp -a "$WINEPREFIX/drive_c/users" "$prefix/drive_c/users"
+      WINEPREFIX=$prefix wine reg delete "$key" /f >/dev/null 2>&1 || true
+      WINEPREFIX=$prefix wine "$exe" >/dev/null 2>&1 &
+      copies+=("$prefix $!")
+    done
+    read -r prefix1 pid1 <<<"${copies[0]}"
+    read -r prefix2 pid2 <<<"${copies[1]}"
+    out=$(WINEPREFIX=$prefix1 probe shown readout print-place) || { echo "$out"; fail "probe 1"; }
+    read -r top left < <(echo "$out" | tr -d '\r' | awk '$1 == "place" { print $2, $3 }')
+    WINEPREFIX=$prefix2 probe shown minimise tray || fail "probe 2"
+    for n in 1 2; do
+      read -r prefix copy <<<"${copies[$((n - 1))]}"
+      started=$(date +%s%N)
+      # NOTE: wineboot waits 5 s for an answer and then asks the user whether to end a program
+      # that is not responding; a copy that hangs in the session's end never lets it return.
+      WINEPREFIX=$prefix WINEDEBUG=+wineboot timeout 20 wineboot --end-session 2>"$prefix.trace" ||
+        fail "wineboot --end-session $n"
+      # Answered, and then ended by the session: wineboot ends a process that is still there
+      # once all its windows have answered WM_ENDSESSION.
+      grep -q 'terminating process' "$prefix.trace" ||
+        { cat "$prefix.trace"; fail "copy $n was not left for the session to end"; }
+      for i in $(seq 50); do kill -0 "$copy" 2>/dev/null || break; sleep 0.1; done
+      kill -0 "$copy" 2>/dev/null && fail "copy $n still running after its session ended"
+      wait "$copy" || true
+      ms=$((($(date +%s%N) - started) / 1000000))
+      echo "copy $n ended with its session in $ms ms"
+      [ "$ms" -lt 4000 ] || fail "copy $n took $ms ms to end with its session"
+    done
+    WINEPREFIX=$prefix1 expect_stored WindowPos Mini no
+    WINEPREFIX=$prefix1 expect_stored WindowPos Top "$top"
+    WINEPREFIX=$prefix1 expect_stored WindowPos Left "$left"
+    WINEPREFIX=$prefix2 expect_stored WindowPos Mini yes
     ;;
   *) fail "unknown case $case" ;;
 esac

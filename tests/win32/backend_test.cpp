@@ -856,10 +856,19 @@ TEST(MainWindowShutdown, CloseAndTheSessionsEndRunTheShutdownOnce) {
     SendMessageW(app.window.hwnd(), WM_ENDSESSION, FALSE, 0);  // the log-off was cancelled
     EXPECT_EQ(app.process.ends, 0);
     EXPECT_EQ(app.store.size(), 0u);
-    SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0);
-    EXPECT_EQ(app.process.ends, 1);
+    // The session's end: saved and withdrawn, and the message answered; the session ends the
+    // process, and nothing runs before it does.
+    EXPECT_EQ(SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0), 0);
+    EXPECT_EQ(app.process.ends, 0);
     EXPECT_EQ(app.store.Peek("WindowPos", "Mini"), "yes");
     EXPECT_EQ(app.store.size(), 1u);
+    EXPECT_FALSE(IconPresent(app.window.hwnd()));
+    app.log.clear();
+    SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0);
+    SendMessageW(app.window.hwnd(), WM_TIMER, MainWindow::kTickTimer, 0);
+    SendMessageW(app.window.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(app.log.empty());
+    EXPECT_EQ(app.process.ends, 0);
   }
 }
 

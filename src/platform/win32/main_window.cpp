@@ -426,11 +426,12 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:
-      // Only a session that really ends closes the window; a cancelled log-off leaves us running.
-      if (wparam != FALSE) {
-        std::int16_t cancel = 0;
-        form_->Form_Unload(cancel);
-      }
+      // A cancelled log-off leaves us running. A session that really ends gets the settings saved
+      // and the icon withdrawn, then ends the process itself once we have answered.
+      // NOTE: never ExitProcess inside this message: an exit from within it can stall, and the
+      // session then waits on an answer that never comes (under Wine, until the user confirms
+      // that the program is not responding).
+      if (wparam != FALSE) form_->EndSession();
       return 0;
     case kDpiChangedMessage:
       Layout(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
