@@ -20,6 +20,7 @@ cleanup() {
     WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
     rm -rf "$prefix" "$prefix.trace"
   done
+  rm -f "$debug_log"
 }
 trap cleanup EXIT
 
@@ -37,15 +38,34 @@ expect_stored() {
   [ "$got" = "$3" ] || fail "$1 $2 is '$got', expected '$3'"
 }
 probe() { timeout 60 wine "$probe" "$@"; }
+# What the program says on the debug output, one line each, as Wine's seh channel shows it.
+debug_log=$(mktemp)
 start() {
-  wine "$exe" >/dev/null 2>&1 &
+  WINEDEBUG=warn+seh wine "$exe" >/dev/null 2>"$debug_log" &
   pid=$!
 }
-# Waits, bounded, for the program to end by itself after the shutdown sequence.
+debug_lines() { sed -n 's/^.*:OutputDebugStringA "\(quorvel: .*\)\\n"$/\1/p' "$debug_log"; }
+# Waits, bounded, for the program to end by itself after the shutdown sequence; its exit status
+# is then in $status.
+status=
 ended() {
   local i
-  for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; pid=; return 0; }; sleep 0.1; done
+  for i in $(seq 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      status=0
+      wait "$pid" || status=$?
+      pid=
+      return 0
+    fi
+    sleep 0.1
+  done
   fail "Quorvel.exe still running after its shutdown"
+}
+# An end with every setting saved: status 0 and nothing on the debug output.
+ended_clean() {
+  ended
+  [ "$status" = 0 ] || fail "exit status $status"
+  [ -z "$(debug_lines)" ] || { debug_lines; fail "lines on the debug output"; }
 }
 
 wine reg delete "$key" /f >/dev/null 2>&1 || true
@@ -57,7 +77,7 @@ case $case in
     out=$(probe shown readout not-topmost tray place designed designed print-place command quit gone) ||
       { echo "$out"; fail "probe"; }
     echo "$out"
-    ended
+    ended_clean
     read -r top left < <(echo "$out" | tr -d '\r' | awk '$1 == "place" { print $2, $3 }')
     expect_stored WindowPos Mini no
     expect_stored WindowPos Top "$top"
@@ -138,6 +158,30 @@ case $case in
     xdotool key Escape
     probe close gone || fail "probe"
     ended
+    ;;
+  settings_write_refused)
+    # WindowPos may be read but not written: Always On Top is still saved; the shutdown's three
+    # writes fail, each one line on the debug output, the old place stays, and the status is 1.
+    seed WindowPos Mini no
+    seed WindowPos Top 1500
+    seed WindowPos Left 3000
+    probe read-only WindowPos || fail "probe"
+    start
+    probe shown place 1500 3000 command alwaystop || fail "probe"
+    sleep 0.5
+    probe close gone || fail "probe"
+    ended
+    debug_lines
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    for name in Mini Top Left; do
+      [ "$(debug_lines | grep -c "^quorvel: setting WindowPos/$name not saved: .*(error 5)$")" = 1 ] ||
+        fail "one debug line for WindowPos/$name"
+    done
+    [ "$(debug_lines | wc -l)" = 3 ] || fail "three debug lines"
+    expect_stored WindowPos Mini no
+    expect_stored WindowPos Top 1500
+    expect_stored WindowPos Left 3000
+    expect_stored Options top yes
     ;;
   session_end_two_prefixes)
     # Two users, each with a copy running in a prefix of their own: ending each session ends its

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/debug_output.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
@@ -68,6 +69,14 @@ float YTwips(LPARAM lparam, int dpi) {
   return static_cast<float>(PixelsToTwips(static_cast<short>(HIWORD(lparam)), dpi));
 }
 
+// Registers a window class, saying so when the system refuses it.
+void Register(const WNDCLASSEXW& window_class) {
+  if (RegisterClassExW(&window_class) == 0) {
+    ReportFailure("cannot register the window class " + Narrow(window_class.lpszClassName) +
+                  ErrorSuffix(GetLastError()));
+  }
+}
+
 void RegisterClasses(HINSTANCE instance, HICON big_icon, HICON small_icon) {
   WNDCLASSEXW main_class{};
   main_class.cbSize = sizeof(main_class);
@@ -80,7 +89,7 @@ void RegisterClasses(HINSTANCE instance, HICON big_icon, HICON small_icon) {
     main_class.hIcon = big_icon;
     main_class.hIconSm = small_icon;
     main_class.lpszClassName = MainWindow::ClassName();
-    RegisterClassExW(&main_class);
+    Register(main_class);
   }
   WNDCLASSEXW owner_class{};
   owner_class.cbSize = sizeof(owner_class);
@@ -89,7 +98,7 @@ void RegisterClasses(HINSTANCE instance, HICON big_icon, HICON small_icon) {
     owner_class.lpfnWndProc = DefWindowProcW;
     owner_class.hInstance = instance;
     owner_class.lpszClassName = kOwnerClass;
-    RegisterClassExW(&owner_class);
+    Register(owner_class);
   }
 }
 
@@ -144,6 +153,8 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
                       CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, own_after_map_ ? nullptr : owner_,
                       nullptr, instance, nullptr),
       "the main window");
+  // Without it the program cannot run; the caller sees hwnd() null and ends.
+  if (hwnd_ == nullptr) return;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
   if (big_icon_ != nullptr)
@@ -152,16 +163,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
   }
 
-  menu_ = CreatePopupMenu();
-  for (const MenuItemSpec& item : kPopUpItems) {
-    if (item.kind == MenuKind::kSeparator) {
-      AppendMenuW(menu_, MF_SEPARATOR, MenuCommandId(item.id), nullptr);
-    } else {
-      const std::wstring text = Widen(item.caption);
-      const UINT mark = item.checked_at_creation ? MF_CHECKED : MF_UNCHECKED;
-      AppendMenuW(menu_, MF_STRING | mark, MenuCommandId(item.id), text.c_str());
-    }
-  }
+  CreateMenu();
 
   CreateControls();
   Layout(WindowDpi(hwnd_), nullptr);
@@ -195,7 +197,32 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
       .factory = factory_,
       .surface = *this,
   });
-  SetTimer(hwnd_, kTickTimer, kTickMs, nullptr);
+  if (SetTimer(hwnd_, kTickTimer, kTickMs, nullptr) == 0) {
+    ReportFailure("cannot start Timer1: the readout will not refresh" +
+                  ErrorSuffix(GetLastError()));
+  }
+}
+
+void MainWindow::CreateMenu() {
+  menu_ = CreatePopupMenu();
+  if (menu_ == nullptr) {
+    ReportFailure("cannot create mnuPopUp: no menu will open" + ErrorSuffix(GetLastError()));
+    return;
+  }
+  for (const MenuItemSpec& item : kPopUpItems) {
+    BOOL added = FALSE;
+    if (item.kind == MenuKind::kSeparator) {
+      added = AppendMenuW(menu_, MF_SEPARATOR, MenuCommandId(item.id), nullptr);
+    } else {
+      const std::wstring text = Widen(item.caption);
+      const UINT mark = item.checked_at_creation ? MF_CHECKED : MF_UNCHECKED;
+      added = AppendMenuW(menu_, MF_STRING | mark, MenuCommandId(item.id), text.c_str());
+    }
+    if (!added) {
+      ReportFailure("cannot add " + std::string(item.name) + " to mnuPopUp" +
+                    ErrorSuffix(GetLastError()));
+    }
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -218,7 +245,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::Start() {
-  form_->Start();
+  if (form_ != nullptr) form_->Start();
 }
 
 void MainWindow::CreateControls() {
@@ -232,14 +259,19 @@ void MainWindow::CreateControls() {
                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY | SS_NOPREFIX | align,
                         0, 0, 0, 0, hwnd_, nullptr, instance_, nullptr),
         "a readout label");
-    SetWindowSubclass(label_hwnds_[i], &MainWindow::LabelProc, i,
-                      reinterpret_cast<DWORD_PTR>(this));
+    if (label_hwnds_[i] != nullptr && !SetWindowSubclass(label_hwnds_[i], &MainWindow::LabelProc, i,
+                                                         reinterpret_cast<DWORD_PTR>(this))) {
+      ReportFailure("cannot take the presses on " + std::string(spec.name) +
+                    ": a right-press there opens no menu");
+    }
   }
   frame_ = ReportIfMissing(
       CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 0,
                       0, 0, 0, hwnd_, nullptr, instance_, nullptr),
       "the readout's frame");
-  SetWindowSubclass(frame_, &MainWindow::FrameProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  if (frame_ != nullptr &&
+      !SetWindowSubclass(frame_, &MainWindow::FrameProc, 0, reinterpret_cast<DWORD_PTR>(this)))
+    ReportFailure("cannot take the presses on Frame1: a press there may open the menu");
   // NOTE: Frame1 goes below the labels explicitly: where a new child lands in the Z order differs
   // between systems, and a frame on top would take every press meant for a label.
   SetWindowPos(frame_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

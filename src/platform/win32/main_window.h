@@ -60,6 +60,8 @@ class MainWindow : public ReadoutSurface {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
   void CreateControls();
+  // mnuPopUp with its items from the layout table.
+  void CreateMenu();
   // Sizes and places the window, Frame1 and the labels, with fonts, for `dpi`; at the designed
   // place, or with the outer top-left corner at `suggested`'s.
   void Layout(int dpi, const RECT* suggested);

@@ -2,10 +2,11 @@
 #include "platform/win32/win32_parts.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "mainwindow/layout.h"
+#include "platform/win32/debug_output.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide_text.h"
 
@@ -26,10 +27,8 @@ HFONT CreateLayoutFont(const Font& font, int dpi) {
 }
 
 HWND ReportIfMissing(HWND hwnd, const char* what) {
-  if (hwnd == nullptr) {
-    std::fprintf(stderr, "quorvel: cannot create %s (error %lu)\n", what,
-                 static_cast<unsigned long>(GetLastError()));
-  }
+  if (hwnd == nullptr)
+    ReportFailure(std::string("cannot create ") + what + ErrorSuffix(GetLastError()));
   return hwnd;
 }
 
@@ -196,7 +195,7 @@ void Win32Clipboard::SetText(std::string_view text) {
     opened = OpenClipboard(owner_) != FALSE;
   }
   if (!opened) {
-    std::fprintf(stderr, "quorvel: nothing copied: another program holds the clipboard\n");
+    ReportFailure("nothing copied: another program holds the clipboard");
     return;
   }
   // Taking ownership drops every format of an earlier copy, so only our text is left.
@@ -216,10 +215,7 @@ void Win32Clipboard::SetText(std::string_view text) {
   }
   const DWORD error = copied ? 0 : GetLastError();
   CloseClipboard();
-  if (!copied) {
-    std::fprintf(stderr, "quorvel: nothing copied: the clipboard took no text (error %lu)\n",
-                 static_cast<unsigned long>(error));
-  }
+  if (!copied) ReportFailure("nothing copied: the clipboard took no text" + ErrorSuffix(error));
 }
 
 float Win32Screen::WidthTwips() const {
