@@ -212,6 +212,13 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
     std::printf("place %.0f %.0f\n", PixelsToTwips(outer.top, dpi), PixelsToTwips(outer.left, dpi));
     return true;
   }
+  if (name == "print-client") {
+    // Where Wine has the client area, in screen pixels, to hold against the X server's view.
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    std::printf("client %ld,%ld\n", origin.x, origin.y);
+    return true;
+  }
   if (name == "command" && arg1 != nullptr && CommandId(arg1) != 0) {
     used = 1;
     return PostMessageW(main, WM_COMMAND, CommandId(arg1), 0) || Fail("the command posted");

@@ -15,11 +15,12 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
-  local prefix
+  local prefix server
   for prefix in "${trash[@]}"; do
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    [ -f "$prefix/system.reg" ] && { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
     rm -rf "$prefix" "$prefix.trace"
   done
+  for server in "${servers[@]}"; do kill "$server" 2>/dev/null || true; done
   rm -f "$debug_log"
 }
 trap cleanup EXIT
@@ -66,6 +67,63 @@ ended_clean() {
   ended
   [ "$status" = 0 ] || fail "exit status $status"
   [ -z "$(debug_lines)" ] || { debug_lines; fail "lines on the debug output"; }
+}
+
+# A prefix of the case's own in $prefix, made from the tests' one and removed at the end: linked,
+# not copied, except what a running Wine rewrites in place (the registry files are replaced
+# whole; the user's own folder is copied).
+own_prefix() {
+  prefix=$(mktemp -d /tmp/quorvel-e2e-prefix.XXXXXX)
+  trash+=("$prefix")
+  cp -al "$WINEPREFIX/." "$prefix/"
+  rm -rf "$prefix"/*.reg "$prefix/drive_c/users"
+  cp -a "$WINEPREFIX"/*.reg "$prefix/"
+  cp -a "$WINEPREFIX/drive_c/users" "$prefix/drive_c/users"
+}
+
+# An Xvfb of the case's own with icewm, in $DISPLAY, both ended at the end; $icewm is its pid.
+own_display() {
+  local fifo number i
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  servers+=($!)
+  read -r number <"$fifo" || true
+  rm -f "$fifo"
+  [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start"
+  export DISPLAY=:$number
+  icewm_home=$(mktemp -d)
+  trash+=("$icewm_home")
+  printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$icewm_home/preferences"
+  start_icewm
+}
+# Starts icewm on $DISPLAY (with --replace, when given it) and waits until it manages windows.
+start_icewm() {
+  local before i
+  before=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)
+  ICEWM_PRIVCFG=$icewm_home icewm "$@" >/dev/null 2>&1 &
+  icewm=$!
+  servers+=("$icewm")
+  for i in $(seq 300); do
+    now=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)
+    if [[ $now == *"window id"* && $now != "$before" ]]; then return 0; fi
+    sleep 0.1
+  done
+  fail "icewm did not start on $DISPLAY"
+}
+servers=()
+
+# Right-presses the middle of the hours1 label where the X server shows it (1440..2055 twips
+# across, 120..375 down, at 96 dpi) and says whether the popup menu opened; closes it again.
+menu_on_right_press() {
+  local window X Y WIDTH HEIGHT SCREEN WINDOW
+  window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1)
+  [ -n "$window" ] || fail "the window on the X server"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 117)) $((Y + 16)) sleep 0.2 click 3
+  probe menu-open || return 1
+  xdotool key Escape
+  sleep 0.3
 }
 
 wine reg delete "$key" /f >/dev/null 2>&1 || true
@@ -151,11 +209,7 @@ case $case in
     done
     [ -n "$xid" ] || fail "the window on the X server"
     [ -n "$skip" ] || fail "no taskbar entry"
-    eval "$(xdotool getwindowgeometry --shell "$xid")"
-    # The middle of the hours1 label: 1440..2055 twips across, 120..375 down, at 96 dpi.
-    xdotool mousemove $((X + 117)) $((Y + 16)) sleep 0.2 click 3
-    probe menu-open || fail "probe"
-    xdotool key Escape
+    menu_on_right_press || fail "no menu on a right-press"
     probe close gone || fail "probe"
     ended
     ;;
@@ -183,19 +237,59 @@ case $case in
     expect_stored WindowPos Left 3000
     expect_stored Options top yes
     ;;
+  menu_after_window_manager_restart)
+    # The window manager restarts under the shown window, replaced by a new one and then killed
+    # and started again: each time, once the new one has taken the window over, Wine's idea of
+    # where the window stands agrees with the X server again, and a right-press on the window
+    # opens the menu.
+    own_prefix
+    export WINEPREFIX=$prefix
+    own_display
+    start
+    probe shown || fail "probe"
+    for restart in replace kill; do
+      xid=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1)
+      [ -n "$xid" ] || fail "the window on the X server"
+      frame=$(xwininfo -tree -id "$xid" | awk '/Parent window id/ { print $4 }')
+      if [ "$restart" = replace ]; then
+        start_icewm --replace
+      else
+        kill "$icewm"
+        start_icewm
+      fi
+      # Taken over: the window sits in a frame of the new window manager.
+      root=$(xwininfo -root | awk '/Window id/ { print $4 }')
+      taken=
+      for i in $(seq 100); do
+        now=$(xwininfo -tree -id "$xid" 2>/dev/null | awk '/Parent window id/ { print $4 }')
+        if [ -n "$now" ] && [ "$now" != "$frame" ] && [ "$now" != "$root" ]; then
+          taken=yes
+          break
+        fi
+        sleep 0.1
+      done
+      [ -n "$taken" ] || fail "icewm ($restart) did not take the window over"
+      agreed=
+      for i in $(seq 50); do
+        eval "$(xdotool getwindowgeometry --shell "$xid")"
+        wine_client=$(probe print-client | tr -d '\r' | awk '$1 == "client" { print $2 }')
+        if [ "$wine_client" = "$X,$Y" ]; then agreed=yes; break; fi
+        sleep 0.1
+      done
+      echo "after icewm restarted ($restart): X server $X,$Y, Wine $wine_client"
+      [ -n "$agreed" ] || fail "Wine's idea of the window does not agree with the X server"
+      sleep 0.5
+      menu_on_right_press || fail "no menu on a right-press after icewm was restarted ($restart)"
+    done
+    probe close gone || fail "probe"
+    ended_clean
+    ;;
   session_end_two_prefixes)
     # Two users, each with a copy running in a prefix of their own: ending each session ends its
     # copy at once, the shown one with its place saved and the minimised one with Mini "yes".
     copies=()
     for n in 1 2; do
-      prefix=$(mktemp -d /tmp/quorvel-e2e-session.XXXXXX)
-      trash+=("$prefix")
-      # Linked, not copied, except what a running Wine rewrites in place: the registry files are
-      # replaced whole, the user's own folder is copied.
-      cp -al "$WINEPREFIX/." "$prefix/"
-      rm -rf "$prefix"/*.reg "$prefix/drive_c/users"
-      cp -a "$WINEPREFIX"/*.reg "$prefix/"
-      cp -a "$WINEPREFIX/drive_c/users" "$prefix/drive_c/users"
+      own_prefix
       WINEPREFIX=$prefix wine reg delete "$key" /f >/dev/null 2>&1 || true
       WINEPREFIX=$prefix wine "$exe" >/dev/null 2>&1 &
       copies+=("$prefix $!")

@@ -229,6 +229,7 @@ MainWindow::~MainWindow() {
   if (hwnd_ != nullptr) {
     KillTimer(hwnd_, kTickTimer);
     KillTimer(hwnd_, Win32TrayIcon::kRetryTimer);
+    KillTimer(hwnd_, kRemapTimer);
   }
   form_.reset();
   tray_.SetIconVisible(false);
@@ -294,7 +295,9 @@ void MainWindow::Layout(int dpi, const RECT* suggested) {
                                         kMainStyle, kMainExStyle, dpi);
   const int left = suggested != nullptr ? suggested->left : outer.left;
   const int top = suggested != nullptr ? suggested->top : outer.top;
+  placing_ = true;
   SetWindowPos(hwnd_, nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  placing_ = false;
   PlaceControls(dpi);
 }
 
@@ -366,7 +369,18 @@ void MainWindow::OnTimer(UINT_PTR id) {
     form_->Timer1_Timer();
   } else if (id == Win32TrayIcon::kRetryTimer) {
     tray_.OnRetryTimer();
+  } else if (id == kRemapTimer) {
+    KillTimer(hwnd_, kRemapTimer);
+    MapAnew();
   }
+}
+
+void MainWindow::MapAnew() {
+  if (form_->Ended() || !IsWindowVisible(hwnd_) || IsIconic(hwnd_)) return;
+  mapped_anew_at_ = GetTickCount64();
+  const bool active = GetForegroundWindow() == hwnd_;
+  ShowWindow(hwnd_, SW_HIDE);
+  ShowWindow(hwnd_, active ? SW_SHOW : SW_SHOWNA);
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -409,6 +423,19 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         // frame is said to have changed.
         SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      }
+      // NOTE: a window manager that starts while the window is on screen (a restart, or another
+      // one replacing it) takes the window over as the owned one it is by then, and icewm reports
+      // a transient one title bar lower than it stands: Wine's idea of the window drifts, and
+      // presses on it land on nothing. The move it reports is the only sign the window gets, so
+      // a move from outside (not one of ours) maps the window anew, unowned as at its first map,
+      // once the moves have settled; the window manager's answer to that is let pass.
+      const bool moved_from_outside =
+          !placing_ && !window_.Placing() &&
+          (pos->flags & (SWP_NOMOVE | SWP_SHOWWINDOW | SWP_HIDEWINDOW)) == 0;
+      if (own_after_map_ && moved_from_outside && IsWindowVisible(hwnd_) && !IsIconic(hwnd_) &&
+          GetTickCount64() - mapped_anew_at_ > kRemapDelayMs) {
+        SetTimer(hwnd_, kRemapTimer, kRemapDelayMs, nullptr);
       }
       return result;
     }

@@ -65,21 +65,25 @@ void Win32Window::SetState(WindowState state) {
   // NOTE: ShowWindow with a new state also shows a hidden window; the handlers change the state
   // of a shown window only.
   if (hwnd_ == nullptr || !IsWindowVisible(hwnd_)) return;
+  placing_ = true;
   if (state == WindowState::kMinimised) {
     if (!IsIconic(hwnd_)) ShowWindow(hwnd_, SW_MINIMIZE);
   } else if (IsIconic(hwnd_)) {
     ShowWindow(hwnd_, SW_RESTORE);
   }
+  placing_ = false;
 }
 
 void Win32Window::SetVisible(bool visible) {
   if (hwnd_ == nullptr) return;
+  placing_ = true;
   // A window hidden as minimised is still iconic: it comes back in its normal place.
   if (visible) {
     ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
   } else {
     ShowWindow(hwnd_, SW_HIDE);
   }
+  placing_ = false;
 }
 
 RECT Win32Window::NormalRect() const {
@@ -112,10 +116,14 @@ void Win32Window::MoveTo(int left_px, int top_px) {
     placement.rcNormalPosition = rect;
     placement.flags = 0;
     placement.showCmd = IsWindowVisible(hwnd_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+    placing_ = true;
     SetWindowPlacement(hwnd_, &placement);
+    placing_ = false;
     return;
   }
+  placing_ = true;
   SetWindowPos(hwnd_, nullptr, left_px, top_px, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  placing_ = false;
 }
 
 float Win32Window::Top() const {

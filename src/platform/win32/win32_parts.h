@@ -34,6 +34,8 @@ class Win32Window : public Window {
  public:
   void Attach(HWND hwnd) { hwnd_ = hwnd; }
   HWND hwnd() const { return hwnd_; }
+  // True while one of our calls moves the window, shows it or changes its state.
+  bool Placing() const { return placing_; }
 
   WindowState State() const override;
   void SetState(WindowState state) override;
@@ -56,6 +58,7 @@ class Win32Window : public Window {
   void MoveTo(int left_px, int top_px);
 
   HWND hwnd_ = nullptr;
+  bool placing_ = false;
 };
 
 class Win32MenuItem : public MenuItem {
