@@ -97,16 +97,18 @@ own_display() {
   printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$icewm_home/preferences"
   start_icewm
 }
-# Starts icewm on $DISPLAY (with --replace, when given it) and waits until it manages windows.
+# Starts icewm on $DISPLAY (with --replace, when given it) and waits until it manages windows:
+# the one it replaces has ended, and the root names a check window that exists.
 start_icewm() {
-  local before i
-  before=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)
+  local old=${icewm:-} i check
   ICEWM_PRIVCFG=$icewm_home icewm "$@" >/dev/null 2>&1 &
   icewm=$!
   servers+=("$icewm")
   for i in $(seq 300); do
-    now=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)
-    if [[ $now == *"window id"* && $now != "$before" ]]; then return 0; fi
+    if [ -z "$old" ] || ! kill -0 "$old" 2>/dev/null; then
+      check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+      [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME >/dev/null 2>&1 && return 0
+    fi
     sleep 0.1
   done
   fail "icewm did not start on $DISPLAY"
@@ -255,6 +257,7 @@ case $case in
         start_icewm --replace
       else
         kill "$icewm"
+        wait "$icewm" 2>/dev/null || true
         start_icewm
       fi
       # Taken over: the window sits in a frame of the new window manager.
