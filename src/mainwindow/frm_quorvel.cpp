@@ -247,11 +247,19 @@ void FrmQuorvel::TrayLost() {
 }
 
 void FrmQuorvel::ShutDown() {
-  if (ended_) return;
+  if (SaveAndWithdraw()) parts_.process.EndNow();
+}
+
+void FrmQuorvel::EndSession() {
+  SaveAndWithdraw();
+}
+
+bool FrmQuorvel::SaveAndWithdraw() {
+  if (ended_) return false;
   SaveSettings();
   ended_ = true;
   parts_.tray.SetIconVisible(false);
-  parts_.process.EndNow();
+  return true;
 }
 
 void FrmQuorvel::SaveSettings() {

@@ -89,6 +89,9 @@ class FrmQuorvel {
   // Writes what the shutdown writes (the window's hidden state and place) and goes on running:
   // the session asks for this before a log-off that the user may still cancel.
   void SaveSettings();
+  // The session is ending and ends the process itself once the backend has answered: writes what
+  // the shutdown writes and withdraws the icon, and from then on no handler does anything.
+  void EndSession();
 
   // The window's state as the handlers know it: the window system's while the window is shown,
   // the one it was hidden in (or was set to while hidden) otherwise.
@@ -105,6 +108,8 @@ class FrmQuorvel {
   // it back when it has fewer.
   void FitDayNumber(std::size_t digits);
   void ShutDown();
+  // The shutdown's writes and the icon's withdrawal; false when the shutdown has already run.
+  bool SaveAndWithdraw();
   // The window's state and visibility as the handlers set them; a hidden window's state is kept
   // here and taken along when it is shown, since the window system keeps none for it.
   void SetState(WindowState state);

@@ -177,6 +177,26 @@ TEST_F(Tray, ShutdownRunsOnceAndNothingRunsAfterIt) {
   EXPECT_EQ(p.process.ends, 1);
 }
 
+TEST_F(Tray, TheSessionsEndWritesAndWithdrawsTheIconButLeavesTheEndToTheSession) {
+  p.window.SetTop(1500);
+  p.window.SetLeft(600);
+  p.ClearLog();
+  form.EndSession();
+  EXPECT_THAT(
+      p.log, ElementsAre("WriteSetting Quorvel/WindowPos/Mini=no",
+                         "WriteSetting Quorvel/WindowPos/Top=1500",
+                         "WriteSetting Quorvel/WindowPos/Left=600", "TrayIcon1.IconVisible=false"));
+  // Until the session ends the process, nothing runs: no tick, no second save, no Exit.
+  p.ClearLog();
+  form.EndSession();
+  form.Timer1_Timer();
+  form.mnuQuit_Click();
+  form.SaveSettings();
+  form.TrayIcon1_RightClick();
+  EXPECT_THAT(p.log, IsEmpty());
+  EXPECT_EQ(p.process.ends, 0);
+}
+
 TEST(SessionSave, WritesWhatTheShutdownWritesAndTheProgramGoesOn) {
   struct Case {
     const char* name;

@@ -3,6 +3,7 @@
 // Each argument is one step, run in order; the first step that fails ends the probe with 1.
 #include <windows.h>
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -166,6 +167,24 @@ bool MenuOpen() {
   return menu != nullptr && IsWindowVisible(menu);
 }
 
+// Leaves a section of the stored settings readable but not writable, through its access list:
+// reading and deleting (so the next case can start afresh) are all it grants.
+bool MakeReadOnly(const char* section) {
+  std::wstring path = L"Software\\Quorvel\\";
+  for (const char* c = section; *c != '\0'; ++c) path += static_cast<wchar_t>(*c);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  PSECURITY_DESCRIPTOR read_only = nullptr;
+  bool done = ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                  L"D:P(A;;KRSD;;;WD)", SDDL_REVISION_1, &read_only, nullptr) != FALSE &&
+              RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, read_only) == ERROR_SUCCESS;
+  if (read_only != nullptr) LocalFree(read_only);
+  RegCloseKey(key);
+  return done;
+}
+
 UINT CommandId(const char* name) {
   if (std::strcmp(name, "quit") == 0) return MenuCommandId(MenuId::kQuit);
   if (std::strcmp(name, "alwaystop") == 0) return MenuCommandId(MenuId::kAlwaysTop);
@@ -184,6 +203,10 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
     // Still hidden a while later: it was not merely hidden before being shown.
     Sleep(1500);
     return !IsWindowVisible(MainHwnd()) || Fail("the window stays hidden");
+  }
+  if (name == "read-only" && arg1 != nullptr) {
+    used = 1;
+    return MakeReadOnly(arg1) || Fail("the section made read-only");
   }
   if (main == nullptr) return Fail("the window exists");
   if (name == "tray") return IconPresent(main) || Fail("the tray icon");
@@ -205,6 +228,13 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
     GetWindowRect(main, &outer);
     const int dpi = WindowDpi(main);
     std::printf("place %.0f %.0f\n", PixelsToTwips(outer.top, dpi), PixelsToTwips(outer.left, dpi));
+    return true;
+  }
+  if (name == "print-client") {
+    // Where Wine has the client area, in screen pixels, to hold against the X server's view.
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    std::printf("client %ld,%ld\n", origin.x, origin.y);
     return true;
   }
   if (name == "command" && arg1 != nullptr && CommandId(arg1) != 0) {

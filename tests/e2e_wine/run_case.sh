@@ -9,11 +9,19 @@ exe=$1 probe=$2 case=$3
 key='HKCU\Software\Quorvel'
 
 pid=
+trash=()  # prefixes of a case's own, each ended and removed at the end
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
+  local prefix server
+  for prefix in "${trash[@]}"; do
+    [ -f "$prefix/system.reg" ] && { WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; }
+    rm -rf "$prefix" "$prefix.trace"
+  done
+  for server in "${servers[@]}"; do kill "$server" 2>/dev/null || true; done
+  rm -f "$debug_log"
 }
 trap cleanup EXIT
 
@@ -31,15 +39,93 @@ expect_stored() {
   [ "$got" = "$3" ] || fail "$1 $2 is '$got', expected '$3'"
 }
 probe() { timeout 60 wine "$probe" "$@"; }
+# What the program says on the debug output, one line each, as Wine's seh channel shows it.
+debug_log=$(mktemp)
 start() {
-  wine "$exe" >/dev/null 2>&1 &
+  WINEDEBUG=warn+seh wine "$exe" >/dev/null 2>"$debug_log" &
   pid=$!
 }
-# Waits, bounded, for the program to end by itself after the shutdown sequence.
+debug_lines() { sed -n 's/^.*:OutputDebugStringA "\(quorvel: .*\)\\n"$/\1/p' "$debug_log"; }
+# Waits, bounded, for the program to end by itself after the shutdown sequence; its exit status
+# is then in $status.
+status=
 ended() {
   local i
-  for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; pid=; return 0; }; sleep 0.1; done
+  for i in $(seq 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      status=0
+      wait "$pid" || status=$?
+      pid=
+      return 0
+    fi
+    sleep 0.1
+  done
   fail "Quorvel.exe still running after its shutdown"
+}
+# An end with every setting saved: status 0 and nothing on the debug output.
+ended_clean() {
+  ended
+  [ "$status" = 0 ] || fail "exit status $status"
+  [ -z "$(debug_lines)" ] || { debug_lines; fail "lines on the debug output"; }
+}
+
+# A prefix of the case's own in $prefix, made from the tests' one and removed at the end: linked,
+# not copied, except what a running Wine rewrites in place (the registry files are replaced
+# whole; the user's own folder is copied).
+own_prefix() {
+  prefix=$(mktemp -d /tmp/quorvel-e2e-prefix.XXXXXX)
+  trash+=("$prefix")
+  cp -al "$WINEPREFIX/." "$prefix/"
+  rm -rf "$prefix"/*.reg "$prefix/drive_c/users"
+  cp -a "$WINEPREFIX"/*.reg "$prefix/"
+  cp -a "$WINEPREFIX/drive_c/users" "$prefix/drive_c/users"
+}
+
+# An Xvfb of the case's own with icewm, in $DISPLAY, both ended at the end; $icewm is its pid.
+own_display() {
+  local fifo number i
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  servers+=($!)
+  read -r number <"$fifo" || true
+  rm -f "$fifo"
+  [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start"
+  export DISPLAY=:$number
+  icewm_home=$(mktemp -d)
+  trash+=("$icewm_home")
+  printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$icewm_home/preferences"
+  start_icewm
+}
+# Starts icewm on $DISPLAY (with --replace, when given it) and waits until it manages windows:
+# the one it replaces has ended, and the root names a check window that exists.
+start_icewm() {
+  local old=${icewm:-} i check
+  ICEWM_PRIVCFG=$icewm_home icewm "$@" >/dev/null 2>&1 &
+  icewm=$!
+  servers+=("$icewm")
+  for i in $(seq 300); do
+    if [ -z "$old" ] || ! kill -0 "$old" 2>/dev/null; then
+      check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+      [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME >/dev/null 2>&1 && return 0
+    fi
+    sleep 0.1
+  done
+  fail "icewm did not start on $DISPLAY"
+}
+servers=()
+
+# Right-presses the middle of the hours1 label where the X server shows it (1440..2055 twips
+# across, 120..375 down, at 96 dpi) and says whether the popup menu opened; closes it again.
+menu_on_right_press() {
+  local window X Y WIDTH HEIGHT SCREEN WINDOW
+  window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1)
+  [ -n "$window" ] || fail "the window on the X server"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 117)) $((Y + 16)) sleep 0.2 click 3
+  probe menu-open || return 1
+  xdotool key Escape
+  sleep 0.3
 }
 
 # Starts Quorvel.exe again while one runs; sets status, ms and the files again_err (its stderr)
@@ -72,7 +158,7 @@ case $case in
     out=$(probe shown readout not-topmost tray place designed designed print-place command quit gone) ||
       { echo "$out"; fail "probe"; }
     echo "$out"
-    ended
+    ended_clean
     read -r top left < <(echo "$out" | tr -d '\r' | awk '$1 == "place" { print $2, $3 }')
     expect_stored WindowPos Mini no
     expect_stored WindowPos Top "$top"
@@ -146,11 +232,7 @@ case $case in
     done
     [ -n "$xid" ] || fail "the window on the X server"
     [ -n "$skip" ] || fail "no taskbar entry"
-    eval "$(xdotool getwindowgeometry --shell "$xid")"
-    # The middle of the hours1 label: 1440..2055 twips across, 120..375 down, at 96 dpi.
-    xdotool mousemove $((X + 117)) $((Y + 16)) sleep 0.2 click 3
-    probe menu-open || fail "probe"
-    xdotool key Escape
+    menu_on_right_press || fail "no menu on a right-press"
     probe close gone || fail "probe"
     ended
     ;;
@@ -242,6 +324,116 @@ case $case in
     wait "$other_pid" || true
     probe one-copy close gone || fail "probe"
     ended
+    ;;
+  settings_write_refused)
+    # WindowPos may be read but not written: Always On Top is still saved; the shutdown's three
+    # writes fail, each one line on the debug output, the old place stays, and the status is 1.
+    seed WindowPos Mini no
+    seed WindowPos Top 1500
+    seed WindowPos Left 3000
+    probe read-only WindowPos || fail "probe"
+    start
+    probe shown place 1500 3000 command alwaystop || fail "probe"
+    sleep 0.5
+    probe close gone || fail "probe"
+    ended
+    debug_lines
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    for name in Mini Top Left; do
+      [ "$(debug_lines | grep -c "^quorvel: setting WindowPos/$name not saved: .*(error 5)$")" = 1 ] ||
+        fail "one debug line for WindowPos/$name"
+    done
+    [ "$(debug_lines | wc -l)" = 3 ] || fail "three debug lines"
+    expect_stored WindowPos Mini no
+    expect_stored WindowPos Top 1500
+    expect_stored WindowPos Left 3000
+    expect_stored Options top yes
+    ;;
+  menu_after_window_manager_restart)
+    # The window manager restarts under the shown window, replaced by a new one and then killed
+    # and started again: each time, once the new one has taken the window over, Wine's idea of
+    # where the window stands agrees with the X server again, and a right-press on the window
+    # opens the menu.
+    own_prefix
+    export WINEPREFIX=$prefix
+    own_display
+    start
+    probe shown || fail "probe"
+    for restart in replace kill; do
+      xid=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1)
+      [ -n "$xid" ] || fail "the window on the X server"
+      frame=$(xwininfo -tree -id "$xid" | awk '/Parent window id/ { print $4 }')
+      if [ "$restart" = replace ]; then
+        start_icewm --replace
+      else
+        kill "$icewm"
+        wait "$icewm" 2>/dev/null || true
+        start_icewm
+      fi
+      # Taken over: the window sits in a frame of the new window manager.
+      root=$(xwininfo -root | awk '/Window id/ { print $4 }')
+      taken=
+      for i in $(seq 100); do
+        now=$(xwininfo -tree -id "$xid" 2>/dev/null | awk '/Parent window id/ { print $4 }')
+        if [ -n "$now" ] && [ "$now" != "$frame" ] && [ "$now" != "$root" ]; then
+          taken=yes
+          break
+        fi
+        sleep 0.1
+      done
+      [ -n "$taken" ] || fail "icewm ($restart) did not take the window over"
+      agreed=
+      for i in $(seq 50); do
+        eval "$(xdotool getwindowgeometry --shell "$xid")"
+        wine_client=$(probe print-client | tr -d '\r' | awk '$1 == "client" { print $2 }')
+        if [ "$wine_client" = "$X,$Y" ]; then agreed=yes; break; fi
+        sleep 0.1
+      done
+      echo "after icewm restarted ($restart): X server $X,$Y, Wine $wine_client"
+      [ -n "$agreed" ] || fail "Wine's idea of the window does not agree with the X server"
+      sleep 0.5
+      menu_on_right_press || fail "no menu on a right-press after icewm was restarted ($restart)"
+    done
+    probe close gone || fail "probe"
+    ended_clean
+    ;;
+  session_end_two_prefixes)
+    # Two users, each with a copy running in a prefix of their own: ending each session ends its
+    # copy at once, the shown one with its place saved and the minimised one with Mini "yes".
+    copies=()
+    for n in 1 2; do
+      own_prefix
+      WINEPREFIX=$prefix wine reg delete "$key" /f >/dev/null 2>&1 || true
+      WINEPREFIX=$prefix wine "$exe" >/dev/null 2>&1 &
+      copies+=("$prefix $!")
+    done
+    read -r prefix1 pid1 <<<"${copies[0]}"
+    read -r prefix2 pid2 <<<"${copies[1]}"
+    out=$(WINEPREFIX=$prefix1 probe shown readout print-place) || { echo "$out"; fail "probe 1"; }
+    read -r top left < <(echo "$out" | tr -d '\r' | awk '$1 == "place" { print $2, $3 }')
+    WINEPREFIX=$prefix2 probe shown minimise tray || fail "probe 2"
+    for n in 1 2; do
+      read -r prefix copy <<<"${copies[$((n - 1))]}"
+      started=$(date +%s%N)
+      # NOTE: wineboot waits 5 s for an answer and then asks the user whether to end a program
+      # that is not responding; a copy that hangs in the session's end never lets it return.
+      WINEPREFIX=$prefix WINEDEBUG=+wineboot timeout 20 wineboot --end-session 2>"$prefix.trace" ||
+        fail "wineboot --end-session $n"
+      # Answered, and then ended by the session: wineboot ends a process that is still there
+      # once all its windows have answered WM_ENDSESSION.
+      grep -q 'terminating process' "$prefix.trace" ||
+        { cat "$prefix.trace"; fail "copy $n was not left for the session to end"; }
+      for i in $(seq 50); do kill -0 "$copy" 2>/dev/null || break; sleep 0.1; done
+      kill -0 "$copy" 2>/dev/null && fail "copy $n still running after its session ended"
+      wait "$copy" || true
+      ms=$((($(date +%s%N) - started) / 1000000))
+      echo "copy $n ended with its session in $ms ms"
+      [ "$ms" -lt 4000 ] || fail "copy $n took $ms ms to end with its session"
+    done
+    WINEPREFIX=$prefix1 expect_stored WindowPos Mini no
+    WINEPREFIX=$prefix1 expect_stored WindowPos Top "$top"
+    WINEPREFIX=$prefix1 expect_stored WindowPos Left "$left"
+    WINEPREFIX=$prefix2 expect_stored WindowPos Mini yes
     ;;
   *) fail "unknown case $case" ;;
 esac

@@ -4,15 +4,20 @@
 // messages, and no GDI or USER objects gained over thousands of ticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "failure_support.h"
 #include "fake/fake_platform.h"
 #include "platform/win32/main_window.h"
 #include "platform/win32/wide_text.h"
 
+#include <commctrl.h>
 #include <psapi.h>
 
 namespace quorvel {
@@ -856,10 +861,117 @@ TEST(MainWindowShutdown, CloseAndTheSessionsEndRunTheShutdownOnce) {
     SendMessageW(app.window.hwnd(), WM_ENDSESSION, FALSE, 0);  // the log-off was cancelled
     EXPECT_EQ(app.process.ends, 0);
     EXPECT_EQ(app.store.size(), 0u);
-    SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0);
-    EXPECT_EQ(app.process.ends, 1);
+    // The session's end: saved and withdrawn, and the message answered; the session ends the
+    // process, and nothing runs before it does.
+    EXPECT_EQ(SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0), 0);
+    EXPECT_EQ(app.process.ends, 0);
     EXPECT_EQ(app.store.Peek("WindowPos", "Mini"), "yes");
     EXPECT_EQ(app.store.size(), 1u);
+    EXPECT_FALSE(IconPresent(app.window.hwnd()));
+    app.log.clear();
+    SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0);
+    SendMessageW(app.window.hwnd(), WM_TIMER, MainWindow::kTickTimer, 0);
+    SendMessageW(app.window.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(app.log.empty());
+    EXPECT_EQ(app.process.ends, 0);
+  }
+}
+
+// Stand-ins for system calls that fail as the system fails them: no result, and a reason.
+UINT_PTR WINAPI FailingSetTimer(HWND, UINT_PTR, UINT, TIMERPROC) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return 0;
+}
+ATOM WINAPI FailingRegisterClassExW(const WNDCLASSEXW*) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return 0;
+}
+HMENU WINAPI FailingCreatePopupMenu() {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+BOOL WINAPI FailingAppendMenuW(HMENU, UINT, UINT_PTR, LPCWSTR) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return FALSE;
+}
+BOOL WINAPI FailingSetWindowSubclass(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR) {
+  return FALSE;
+}
+
+// None of these calls can be made to fail for real on a sound system (they fail only when the
+// system runs out of memory or of handles), so each is replaced in this program's imports. Each
+// failure is one line on the debug output that names what it costs, and the program goes on
+// with what it has.
+TEST(MainWindowFailures, EachRefusedSystemCallIsOneDebugLineAndTheProgramGoesOn) {
+  struct Case {
+    const char* dll;
+    const char* function;
+    const void* replacement;
+    std::vector<std::string> lines;  // each expected once, in this order
+  };
+  std::vector<std::string> items;
+  for (const MenuItemSpec& item : kPopUpItems) {
+    items.push_back("quorvel: cannot add " + std::string(item.name) + " to mnuPopUp (error 8)\n");
+  }
+  std::vector<std::string> presses;
+  for (const LabelSpec& spec : kReadoutLabels) {
+    presses.push_back("quorvel: cannot take the presses on " + std::string(spec.name) +
+                      ": a right-press there opens no menu\n");
+  }
+  presses.push_back(
+      "quorvel: cannot take the presses on Frame1: a press there may open the menu\n");
+  const Case cases[] = {
+      {"user32.dll",
+       "SetTimer",
+       reinterpret_cast<const void*>(&FailingSetTimer),
+       {"quorvel: cannot start Timer1: the readout will not refresh (error 8)\n"}},
+      {"user32.dll",
+       "RegisterClassExW",
+       reinterpret_cast<const void*>(&FailingRegisterClassExW),
+       {"quorvel: cannot register the window class QuorvelMain (error 8)\n",
+        "quorvel: cannot register the window class QuorvelOwner (error 8)\n"}},
+      {"user32.dll",
+       "CreatePopupMenu",
+       reinterpret_cast<const void*>(&FailingCreatePopupMenu),
+       {"quorvel: cannot create mnuPopUp: no menu will open (error 8)\n"}},
+      {"user32.dll", "AppendMenuW", reinterpret_cast<const void*>(&FailingAppendMenuW), items},
+      {"comctl32.dll", "SetWindowSubclass",
+       reinterpret_cast<const void*>(&FailingSetWindowSubclass), presses},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    // Classes are registered once per program; these must be registered anew.
+    UnregisterClassW(MainWindow::ClassName(), GetModuleHandleW(nullptr));
+    UnregisterClassW(L"QuorvelOwner", GetModuleHandleW(nullptr));
+    test::DebugLines debug;
+    std::unique_ptr<App> app;
+    {
+      test::ImportPatch patch(c.dll, c.function, c.replacement);
+      ASSERT_TRUE(patch.active());
+      app = std::make_unique<App>();
+    }
+    const std::vector<std::string> lines = debug.Take();
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    }
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.rfind("quorvel: ", 0), 0u) << line;
+      EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    }
+    const HWND main = app->window.hwnd();
+    if (std::string_view(c.function) == "RegisterClassExW") {
+      // No main window: the program ends at once, which its start sees.
+      EXPECT_EQ(main, nullptr);
+      continue;
+    }
+    ASSERT_NE(main, nullptr);
+    const bool menu_works = std::string_view(c.function) == "SetTimer";
+    const SeenMenu seen = WatchMenu([&] {
+      PressAt(main, CentreOf(main, app->window.label(LabelId::kOutputs)), WM_RBUTTONDOWN);
+    });
+    EXPECT_EQ(seen.opened, menu_works);
+    SendMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(app->process.ends, 1);
   }
 }
 

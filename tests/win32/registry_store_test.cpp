@@ -1,10 +1,14 @@
-// The registry store on the real registry: round trips, folded key names, and values that a
-// hand edit or another program left that must read as absent rather than as garbage.
+// The registry store on the real registry: round trips, folded key names, values that a hand
+// edit or another program left that must read as absent rather than as garbage, and writes that
+// the registry refuses.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "failure_support.h"
 #include "platform/win32/registry_store.h"
+
+#include <sddl.h>
 
 namespace quorvel {
 namespace {
@@ -106,6 +110,77 @@ TEST_F(RegistryStoreTest, TextWhoseLengthOrTerminatorIsWrongReadsAsAbsent) {
     const std::string expected = c.read != nullptr ? c.read : std::string(kMax, '7');
     EXPECT_EQ(store.ReadSetting("Quorvel", "WindowPos", "Top"), expected);
   }
+}
+
+// A section key that may be read but not written (its access list grants reading and deleting
+// alone), and one that can never be made (a lasting key cannot be made under a volatile one):
+// the old value stays, one line on the debug output names the setting and the system's reason,
+// the store remembers it for the exit status, and the other section is still written.
+TEST_F(RegistryStoreTest, AWriteTheRegistryRefusesKeepsTheValueAndSaysSoInOneLine) {
+  struct Case {
+    const char* what;
+    void (*arrange)(RegistrySettingsStore& target);
+    const char* error;
+    const char* kept;    // what Mini reads afterwards
+    bool other_section;  // whether Options can still be written
+  };
+  const Case cases[] = {
+      {"read-only section key",
+       [](RegistrySettingsStore& target) {
+         target.WriteSetting("Quorvel", "WindowPos", "Mini", "no");
+         HKEY key = nullptr;
+         const std::wstring path = target.KeyPath("Quorvel", "WindowPos");
+         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key),
+                   ERROR_SUCCESS);
+         PSECURITY_DESCRIPTOR read_only = nullptr;
+         ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+             L"D:P(A;;KRSD;;;WD)", SDDL_REVISION_1, &read_only, nullptr));
+         ASSERT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, read_only), ERROR_SUCCESS);
+         LocalFree(read_only);
+         RegCloseKey(key);
+       },
+       "(error 5)", "no", true},
+      {"volatile application key",
+       [](RegistrySettingsStore&) {
+         HKEY key = nullptr;
+         const std::wstring path = std::wstring(kBase) + L"\\Quorvel";
+         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                   KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                   ERROR_SUCCESS);
+         RegCloseKey(key);
+       },
+       "(error 1021)", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kBase);
+    RegistrySettingsStore fresh{HKEY_CURRENT_USER, kBase};
+    c.arrange(fresh);
+    EXPECT_FALSE(fresh.WriteFailed());
+    test::DebugLines debug;
+    fresh.WriteSetting("Quorvel", "WindowPos", "Mini", "yes");
+    if (c.other_section) fresh.WriteSetting("Quorvel", "Options", "top", "yes");
+    const std::vector<std::string> lines = debug.Take();
+    EXPECT_TRUE(fresh.WriteFailed());
+    EXPECT_EQ(fresh.ReadSetting("Quorvel", "WindowPos", "Mini"), c.kept);
+    if (c.other_section) {
+      EXPECT_EQ(fresh.ReadSetting("Quorvel", "Options", "Top"), "yes");
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    EXPECT_EQ(line.rfind("quorvel: setting WindowPos/Mini not saved: ", 0), 0u) << line;
+    EXPECT_NE(line.find(c.error), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  }
+}
+
+TEST_F(RegistryStoreTest, WritesThatSucceedSayNothing) {
+  test::DebugLines debug;
+  store.WriteSetting("Quorvel", "WindowPos", "Mini", "no");
+  store.WriteSetting("Quorvel", "Options", "top", "yes");
+  EXPECT_FALSE(store.WriteFailed());
+  EXPECT_TRUE(debug.Take().empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Space pressing it, Esc doing nothing, and a click on the box or a label closing it.
 #include "platform/win32/about_window.h"
 
+#include "platform/win32/debug_output.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
@@ -29,7 +30,9 @@ void RegisterAboutClass(HINSTANCE instance, WNDPROC procedure) {
   // The box's taskbar button shows the program's own icon rather than the system's default one.
   about_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(QUORVEL_IDI_APP));
   about_class.lpszClassName = AboutWindow::ClassName();
-  RegisterClassExW(&about_class);
+  if (RegisterClassExW(&about_class) == 0) {
+    ReportFailure("cannot register the About box's window class" + ErrorSuffix(GetLastError()));
+  }
 }
 
 }  // namespace

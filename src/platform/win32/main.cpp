@@ -13,12 +13,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (single.outcome() == SingleInstance::Outcome::kNoAnswer) return 1;
 
   quorvel::RegistrySettingsStore store;
-  quorvel::Win32Process process;
+  quorvel::Win32Process process(store);
   quorvel::Win32Clock clock;
   quorvel::MainWindow window(instance, {store, process, clock});
-  // Without its main window the program has nothing to show; the reason is already on stderr.
+  // Without its main window the program has nothing to show; the reason is already on the debug
+  // output.
   if (window.hwnd() == nullptr) return 1;
   window.Start();
   window.AnswerLaterStarts();
-  return quorvel::RunMessageLoop();
+  const int status = quorvel::RunMessageLoop();
+  return status != 0 ? status : (store.WriteFailed() ? 1 : 0);
 }

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/debug_output.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/single_instance.h"
@@ -69,6 +70,14 @@ float YTwips(LPARAM lparam, int dpi) {
   return static_cast<float>(PixelsToTwips(static_cast<short>(HIWORD(lparam)), dpi));
 }
 
+// Registers a window class, saying so when the system refuses it.
+void Register(const WNDCLASSEXW& window_class) {
+  if (RegisterClassExW(&window_class) == 0) {
+    ReportFailure("cannot register the window class " + Narrow(window_class.lpszClassName) +
+                  ErrorSuffix(GetLastError()));
+  }
+}
+
 void RegisterClasses(HINSTANCE instance, HICON big_icon, HICON small_icon) {
   WNDCLASSEXW main_class{};
   main_class.cbSize = sizeof(main_class);
@@ -81,7 +90,7 @@ void RegisterClasses(HINSTANCE instance, HICON big_icon, HICON small_icon) {
     main_class.hIcon = big_icon;
     main_class.hIconSm = small_icon;
     main_class.lpszClassName = MainWindow::ClassName();
-    RegisterClassExW(&main_class);
+    Register(main_class);
   }
   WNDCLASSEXW owner_class{};
   owner_class.cbSize = sizeof(owner_class);
@@ -90,7 +99,7 @@ void RegisterClasses(HINSTANCE instance, HICON big_icon, HICON small_icon) {
     owner_class.lpfnWndProc = DefWindowProcW;
     owner_class.hInstance = instance;
     owner_class.lpszClassName = kOwnerClass;
-    RegisterClassExW(&owner_class);
+    Register(owner_class);
   }
 }
 
@@ -145,6 +154,8 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
                       CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, own_after_map_ ? nullptr : owner_,
                       nullptr, instance, nullptr),
       "the main window");
+  // Without it the program cannot run; the caller sees hwnd() null and ends.
+  if (hwnd_ == nullptr) return;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
   if (big_icon_ != nullptr)
@@ -153,16 +164,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
   }
 
-  menu_ = CreatePopupMenu();
-  for (const MenuItemSpec& item : kPopUpItems) {
-    if (item.kind == MenuKind::kSeparator) {
-      AppendMenuW(menu_, MF_SEPARATOR, MenuCommandId(item.id), nullptr);
-    } else {
-      const std::wstring text = Widen(item.caption);
-      const UINT mark = item.checked_at_creation ? MF_CHECKED : MF_UNCHECKED;
-      AppendMenuW(menu_, MF_STRING | mark, MenuCommandId(item.id), text.c_str());
-    }
-  }
+  CreateMenu();
 
   CreateControls();
   Layout(WindowDpi(hwnd_), nullptr);
@@ -196,13 +198,39 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
       .factory = factory_,
       .surface = *this,
   });
-  SetTimer(hwnd_, kTickTimer, kTickMs, nullptr);
+  if (SetTimer(hwnd_, kTickTimer, kTickMs, nullptr) == 0) {
+    ReportFailure("cannot start Timer1: the readout will not refresh" +
+                  ErrorSuffix(GetLastError()));
+  }
+}
+
+void MainWindow::CreateMenu() {
+  menu_ = CreatePopupMenu();
+  if (menu_ == nullptr) {
+    ReportFailure("cannot create mnuPopUp: no menu will open" + ErrorSuffix(GetLastError()));
+    return;
+  }
+  for (const MenuItemSpec& item : kPopUpItems) {
+    BOOL added = FALSE;
+    if (item.kind == MenuKind::kSeparator) {
+      added = AppendMenuW(menu_, MF_SEPARATOR, MenuCommandId(item.id), nullptr);
+    } else {
+      const std::wstring text = Widen(item.caption);
+      const UINT mark = item.checked_at_creation ? MF_CHECKED : MF_UNCHECKED;
+      added = AppendMenuW(menu_, MF_STRING | mark, MenuCommandId(item.id), text.c_str());
+    }
+    if (!added) {
+      ReportFailure("cannot add " + std::string(item.name) + " to mnuPopUp" +
+                    ErrorSuffix(GetLastError()));
+    }
+  }
 }
 
 MainWindow::~MainWindow() {
   if (hwnd_ != nullptr) {
     KillTimer(hwnd_, kTickTimer);
     KillTimer(hwnd_, Win32TrayIcon::kRetryTimer);
+    KillTimer(hwnd_, kRemapTimer);
   }
   form_.reset();
   tray_.SetIconVisible(false);
@@ -219,7 +247,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::Start() {
-  form_->Start();
+  if (form_ != nullptr) form_->Start();
 }
 
 void MainWindow::AnswerLaterStarts() {
@@ -237,14 +265,19 @@ void MainWindow::CreateControls() {
                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_NOTIFY | SS_NOPREFIX | align,
                         0, 0, 0, 0, hwnd_, nullptr, instance_, nullptr),
         "a readout label");
-    SetWindowSubclass(label_hwnds_[i], &MainWindow::LabelProc, i,
-                      reinterpret_cast<DWORD_PTR>(this));
+    if (label_hwnds_[i] != nullptr && !SetWindowSubclass(label_hwnds_[i], &MainWindow::LabelProc, i,
+                                                         reinterpret_cast<DWORD_PTR>(this))) {
+      ReportFailure("cannot take the presses on " + std::string(spec.name) +
+                    ": a right-press there opens no menu");
+    }
   }
   frame_ = ReportIfMissing(
       CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 0,
                       0, 0, 0, hwnd_, nullptr, instance_, nullptr),
       "the readout's frame");
-  SetWindowSubclass(frame_, &MainWindow::FrameProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  if (frame_ != nullptr &&
+      !SetWindowSubclass(frame_, &MainWindow::FrameProc, 0, reinterpret_cast<DWORD_PTR>(this)))
+    ReportFailure("cannot take the presses on Frame1: a press there may open the menu");
   // NOTE: Frame1 goes below the labels explicitly: where a new child lands in the Z order differs
   // between systems, and a frame on top would take every press meant for a label.
   SetWindowPos(frame_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -267,7 +300,9 @@ void MainWindow::Layout(int dpi, const RECT* suggested) {
                                         kMainStyle, kMainExStyle, dpi);
   const int left = suggested != nullptr ? suggested->left : outer.left;
   const int top = suggested != nullptr ? suggested->top : outer.top;
+  placing_ = true;
   SetWindowPos(hwnd_, nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  placing_ = false;
   PlaceControls(dpi);
 }
 
@@ -339,7 +374,18 @@ void MainWindow::OnTimer(UINT_PTR id) {
     form_->Timer1_Timer();
   } else if (id == Win32TrayIcon::kRetryTimer) {
     tray_.OnRetryTimer();
+  } else if (id == kRemapTimer) {
+    KillTimer(hwnd_, kRemapTimer);
+    MapAnew();
   }
+}
+
+void MainWindow::MapAnew() {
+  if (form_->Ended() || !IsWindowVisible(hwnd_) || IsIconic(hwnd_)) return;
+  mapped_anew_at_ = GetTickCount64();
+  const bool active = GetForegroundWindow() == hwnd_;
+  ShowWindow(hwnd_, SW_HIDE);
+  ShowWindow(hwnd_, active ? SW_SHOW : SW_SHOWNA);
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -385,6 +431,19 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         // frame is said to have changed.
         SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      }
+      // NOTE: a window manager that starts while the window is on screen (a restart, or another
+      // one replacing it) takes the window over as the owned one it is by then, and icewm reports
+      // a transient one title bar lower than it stands: Wine's idea of the window drifts, and
+      // presses on it land on nothing. The move it reports is the only sign the window gets, so
+      // a move from outside (not one of ours) maps the window anew, unowned as at its first map,
+      // once the moves have settled; the window manager's answer to that is let pass.
+      const bool moved_from_outside =
+          !placing_ && !window_.Placing() &&
+          (pos->flags & (SWP_NOMOVE | SWP_SHOWWINDOW | SWP_HIDEWINDOW)) == 0;
+      if (own_after_map_ && moved_from_outside && IsWindowVisible(hwnd_) && !IsIconic(hwnd_) &&
+          GetTickCount64() - mapped_anew_at_ > kRemapDelayMs) {
+        SetTimer(hwnd_, kRemapTimer, kRemapDelayMs, nullptr);
       }
       return result;
     }
@@ -434,11 +493,12 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:
-      // Only a session that really ends closes the window; a cancelled log-off leaves us running.
-      if (wparam != FALSE) {
-        std::int16_t cancel = 0;
-        form_->Form_Unload(cancel);
-      }
+      // A cancelled log-off leaves us running. A session that really ends gets the settings saved
+      // and the icon withdrawn, then ends the process itself once we have answered.
+      // NOTE: never ExitProcess inside this message: an exit from within it can stall, and the
+      // session then waits on an answer that never comes (under Wine, until the user confirms
+      // that the program is not responding).
+      if (wparam != FALSE) form_->EndSession();
       return 0;
     case kDpiChangedMessage:
       Layout(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));

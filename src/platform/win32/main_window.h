@@ -29,6 +29,10 @@ class MainWindow : public ReadoutSurface {
   static constexpr UINT kTrayHostMessage = WM_APP + 3;
   static constexpr UINT_PTR kTickTimer = 1;
   static constexpr UINT kTickMs = 1000;
+  // Under Wine, once a window manager's moves of the window have settled for this long, the
+  // window is mapped anew (see Handle).
+  static constexpr UINT_PTR kRemapTimer = 3;
+  static constexpr UINT kRemapDelayMs = 500;
 
   MainWindow(HINSTANCE instance, const MainWindowServices& services);
   MainWindow(const MainWindow&) = delete;
@@ -62,6 +66,8 @@ class MainWindow : public ReadoutSurface {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
   void CreateControls();
+  // mnuPopUp with its items from the layout table.
+  void CreateMenu();
   // Sizes and places the window, Frame1 and the labels, with fonts, for `dpi`; at the designed
   // place, or with the outer top-left corner at `suggested`'s.
   void Layout(int dpi, const RECT* suggested);
@@ -71,11 +77,16 @@ class MainWindow : public ReadoutSurface {
   SIZE OuterSize(int dpi) const;
   void OpenMenu(bool with_default, UINT default_id);
   void OnTimer(UINT_PTR id);
+  // Hides the window and shows it again where it stands, so a window manager takes it as it
+  // took it at its first map.
+  void MapAnew();
 
   HINSTANCE instance_;
   MainWindowServices services_;
   HWND owner_ = nullptr;        // never shown: owning the window keeps it off the taskbar
   bool own_after_map_ = false;  // the owner is attached each time the window is on screen
+  bool placing_ = false;        // true while the window is placed by us, not by anyone else
+  ULONGLONG mapped_anew_at_ = 0;
   HWND hwnd_ = nullptr;
   HWND frame_ = nullptr;
   std::array<HWND, kLabelCount> label_hwnds_{};

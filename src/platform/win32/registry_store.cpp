@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/win32/debug_output.h"
 #include "platform/win32/wide_text.h"
 
 namespace quorvel {
@@ -63,18 +64,24 @@ void RegistrySettingsStore::WriteSetting(std::string_view app, std::string_view 
   const std::wstring name = Widen(key);
   const std::wstring text = Widen(value);
   HKEY handle = nullptr;
-  if (RegCreateKeyExW(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                      nullptr, &handle, nullptr) != ERROR_SUCCESS) {
-    return;
+  LSTATUS status = RegCreateKeyExW(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_SET_VALUE, nullptr, &handle, nullptr);
+  if (status == ERROR_SUCCESS) {
+    // The terminating NUL is part of a REG_SZ's data.
+    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    status = RegSetValueExW(handle, name.c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+    // No RegFlushKey: once RegSetValueExW returns, the value is the system's, not this
+    // process's; every reader sees it and it outlives ExitProcess. Flushing only guards against
+    // power loss, at the price of a synchronous disk write on every use of Always On Top.
+    RegCloseKey(handle);
   }
-  // The terminating NUL is part of a REG_SZ's data.
-  const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  RegSetValueExW(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                 bytes);
-  // No RegFlushKey: once RegSetValueExW returns, the value is the system's, not this process's;
-  // every reader sees it and it outlives ExitProcess. Flushing only guards against power loss,
-  // at the price of a synchronous disk write on every use of Always On Top.
-  RegCloseKey(handle);
+  if (status == ERROR_SUCCESS) return;
+  // The earlier value stays as it was; the program goes on, and says so.
+  write_failed_ = true;
+  std::string what = "setting ";
+  what.append(section).append("/").append(key).append(" not saved");
+  ReportFailure(what + ErrorSuffix(static_cast<DWORD>(status), true));
 }
 
 }  // namespace quorvel

@@ -30,9 +30,13 @@ class RegistrySettingsStore : public SettingsStore {
   // The key path, below the root, that holds `section` of `app`.
   std::wstring KeyPath(std::string_view app, std::string_view section) const;
 
+  // Whether a write has failed since the start; each failure was reported as it happened.
+  bool WriteFailed() const { return write_failed_; }
+
  private:
   HKEY root_;
   std::wstring base_;
+  bool write_failed_ = false;
 };
 
 }  // namespace quorvel

@@ -2,10 +2,11 @@
 #include "platform/win32/win32_parts.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "mainwindow/layout.h"
+#include "platform/win32/debug_output.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide_text.h"
 
@@ -26,10 +27,8 @@ HFONT CreateLayoutFont(const Font& font, int dpi) {
 }
 
 HWND ReportIfMissing(HWND hwnd, const char* what) {
-  if (hwnd == nullptr) {
-    std::fprintf(stderr, "quorvel: cannot create %s (error %lu)\n", what,
-                 static_cast<unsigned long>(GetLastError()));
-  }
+  if (hwnd == nullptr)
+    ReportFailure(std::string("cannot create ") + what + ErrorSuffix(GetLastError()));
   return hwnd;
 }
 
@@ -66,21 +65,25 @@ void Win32Window::SetState(WindowState state) {
   // NOTE: ShowWindow with a new state also shows a hidden window; the handlers change the state
   // of a shown window only.
   if (hwnd_ == nullptr || !IsWindowVisible(hwnd_)) return;
+  placing_ = true;
   if (state == WindowState::kMinimised) {
     if (!IsIconic(hwnd_)) ShowWindow(hwnd_, SW_MINIMIZE);
   } else if (IsIconic(hwnd_)) {
     ShowWindow(hwnd_, SW_RESTORE);
   }
+  placing_ = false;
 }
 
 void Win32Window::SetVisible(bool visible) {
   if (hwnd_ == nullptr) return;
+  placing_ = true;
   // A window hidden as minimised is still iconic: it comes back in its normal place.
   if (visible) {
     ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
   } else {
     ShowWindow(hwnd_, SW_HIDE);
   }
+  placing_ = false;
 }
 
 RECT Win32Window::NormalRect() const {
@@ -113,10 +116,14 @@ void Win32Window::MoveTo(int left_px, int top_px) {
     placement.rcNormalPosition = rect;
     placement.flags = 0;
     placement.showCmd = IsWindowVisible(hwnd_) ? SW_SHOWMINNOACTIVE : SW_HIDE;
+    placing_ = true;
     SetWindowPlacement(hwnd_, &placement);
+    placing_ = false;
     return;
   }
+  placing_ = true;
   SetWindowPos(hwnd_, nullptr, left_px, top_px, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  placing_ = false;
 }
 
 float Win32Window::Top() const {
@@ -200,7 +207,7 @@ void Win32Clipboard::SetText(std::string_view text) {
     opened = OpenClipboard(owner_) != FALSE;
   }
   if (!opened) {
-    std::fprintf(stderr, "quorvel: nothing copied: another program holds the clipboard\n");
+    ReportFailure("nothing copied: another program holds the clipboard");
     return;
   }
   // Taking ownership drops every format of an earlier copy, so only our text is left.
@@ -220,10 +227,7 @@ void Win32Clipboard::SetText(std::string_view text) {
   }
   const DWORD error = copied ? 0 : GetLastError();
   CloseClipboard();
-  if (!copied) {
-    std::fprintf(stderr, "quorvel: nothing copied: the clipboard took no text (error %lu)\n",
-                 static_cast<unsigned long>(error));
-  }
+  if (!copied) ReportFailure("nothing copied: the clipboard took no text" + ErrorSuffix(error));
 }
 
 float Win32Screen::WidthTwips() const {

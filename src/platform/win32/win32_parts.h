@@ -6,6 +6,7 @@
 
 #include "mainwindow/layout.h"
 #include "platform/platform.h"
+#include "platform/win32/registry_store.h"
 #include "platform/win32/win32_api.h"
 
 namespace quorvel {
@@ -13,8 +14,8 @@ namespace quorvel {
 // A font of the layout tables at `dpi`; the caller deletes it.
 HFONT CreateLayoutFont(const Font& font, int dpi);
 
-// Says on stderr, in one line, that a window the program needs could not be made; gives `hwnd`
-// back, so a creation can be checked where it is written.
+// Reports that a window the program needs could not be made; gives `hwnd` back, so a creation
+// can be checked where it is written.
 HWND ReportIfMissing(HWND hwnd, const char* what);
 
 class Win32Label : public Label {
@@ -33,6 +34,8 @@ class Win32Window : public Window {
  public:
   void Attach(HWND hwnd) { hwnd_ = hwnd; }
   HWND hwnd() const { return hwnd_; }
+  // True while one of our calls moves the window, shows it or changes its state.
+  bool Placing() const { return placing_; }
 
   WindowState State() const override;
   void SetState(WindowState state) override;
@@ -55,6 +58,7 @@ class Win32Window : public Window {
   void MoveTo(int left_px, int top_px);
 
   HWND hwnd_ = nullptr;
+  bool placing_ = false;
 };
 
 class Win32MenuItem : public MenuItem {
@@ -100,9 +104,14 @@ class Win32Locale : public Locale {
   std::string DecimalSeparator() const override;
 };
 
+// Ends the program with status 1 when a setting could not be saved, as the Linux program does.
 class Win32Process : public Process {
  public:
-  void EndNow() override { ExitProcess(0); }
+  explicit Win32Process(const RegistrySettingsStore& store) : store_(store) {}
+  void EndNow() override { ExitProcess(store_.WriteFailed() ? 1 : 0); }
+
+ private:
+  const RegistrySettingsStore& store_;
 };
 
 }  // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "platform/win32/debug_output.h"
+
 namespace quorvel {
 
 namespace {
@@ -85,7 +87,10 @@ void Win32TrayIcon::Retry(bool on) {
   retrying_ = on;
   // NOTE: a timer, not a wait: the shell may be gone for long, and the window must go on.
   if (on) {
-    SetTimer(owner_, kRetryTimer, retry_ms_, nullptr);
+    if (SetTimer(owner_, kRetryTimer, retry_ms_, nullptr) == 0) {
+      ReportFailure("cannot start the timer that offers the tray icon again" +
+                    ErrorSuffix(GetLastError()));
+    }
   } else {
     KillTimer(owner_, kRetryTimer);
   }
