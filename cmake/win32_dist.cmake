@@ -8,7 +8,6 @@ if(NOT QUORVEL_MAKENSIS)
                       "with it")
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/dist)
 set(QUORVEL_ZIP ${CMAKE_BINARY_DIR}/Quorvel-${QUORVEL_VERSION_TEXT}-win32.zip)
 set(QUORVEL_INSTALLER ${CMAKE_BINARY_DIR}/Quorvel-${QUORVEL_VERSION_TEXT}-setup.exe)
