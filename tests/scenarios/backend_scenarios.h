@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,8 @@ namespace quorvel::scenarios {
 
 enum class Button { kLeft, kMiddle, kRight };
 
-// A point of the main window's client area in device pixels, named for the failure message.
+// A point of the main window's client area in the backend's own pixels, named for the failure
+// message.
 struct Place {
   std::string name;
   int x = 0;
@@ -237,6 +239,11 @@ inline const Scenario kScenarios[] = {
     {"ClosingTheWindowRunsTheShutdown", &ClosingTheWindowRunsTheShutdown},
 };
 // clang-format on
+
+// A failure names its scenario.
+inline void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
 
 // The scenario's name as gtest shows it: Backend/QtScenario.Run/ClosingTheWindowRunsTheShutdown.
 inline std::string NameOf(const ::testing::TestParamInfo<Scenario>& info) {
