@@ -228,7 +228,7 @@ struct Scenario {
 
 // One line each: the Win32 tests' CMakeLists.txt reads the names from here, one ctest entry each.
 // clang-format off
-inline const Scenario kScenarios[] = {
+inline constexpr Scenario kScenarios[] = {
     {"RightPressOnEveryLabelAndFreeStripOpensTheMenuWithoutDefault", &RightPressOnEveryLabelAndFreeStripOpensTheMenuWithoutDefault},
     {"RightPressOnFrame1OpensNothing", &RightPressOnFrame1OpensNothing},
     {"TrayRightClickShowsExitAsDefaultAndOtherEventsDoNothing", &TrayRightClickShowsExitAsDefaultAndOtherEventsDoNothing},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,9 @@ class Win32Driver : public scenarios::Driver {
  private:
   MainWindow window_{GetModuleHandleW(nullptr), {store, process, clock}};
 };
+
+static_assert(std::size(scenarios::kScenarios) == QUORVEL_LISTED_SCENARIOS,
+              "tests/win32/CMakeLists.txt found another number of scenarios in their table");
 
 class Win32Scenario : public ::testing::TestWithParam<scenarios::Scenario> {};
 
