@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "mainwindow/layout.h"
+#include "layout/layout.h"
 #include "settings/settings.h"
 
 namespace quorvel {

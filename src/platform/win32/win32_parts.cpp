@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "mainwindow/layout.h"
+#include "layout/layout.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/wide_text.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mainwindow/layout.h"
+#include "layout/layout.h"
 #include "platform/platform.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/win32_api.h"
