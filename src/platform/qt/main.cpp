@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/qt/command_line.h"
-#include "platform/qt/ini_store.h"
+#include "platform/ini/ini_store.h"
 #include "platform/qt/qt_app.h"
 #include "platform/qt/qt_icons.h"
 #include "platform/qt/qt_session.h"

@@ -1,8 +1,8 @@
 // The Linux settings store: one INI file per application, rewritten whole under a lock and made
 // durable before a write returns, so a crash, a rival copy or a damaged file never loses entries.
 // A write that finds the lock held elsewhere is held back and retried, never waited for.
-#include "platform/qt/ini_store.h"
-#include "platform/qt/ini_file.h"
+#include "platform/ini/ini_store.h"
+#include "platform/ini/ini_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

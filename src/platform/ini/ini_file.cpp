@@ -1,5 +1,5 @@
 // The text of a settings file: its lines parsed, one entry set, and the lines written back.
-#include "platform/qt/ini_file.h"
+#include "platform/ini/ini_file.h"
 
 #include "settings/settings.h"
 
