@@ -20,6 +20,7 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_item.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_popup_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_watch.cpp
