@@ -6,6 +6,7 @@
 #include "platform/win32/dpi.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_label.h"
 #include "platform/win32/window_style.h"
 
 namespace quorvel {

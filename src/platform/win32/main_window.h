@@ -8,8 +8,15 @@
 #include "mainwindow/frm_quorvel.h"
 #include "platform/win32/about_window.h"
 #include "platform/win32/win32_api.h"
-#include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_clipboard.h"
+#include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_label.h"
+#include "platform/win32/win32_locale.h"
+#include "platform/win32/win32_menu_item.h"
+#include "platform/win32/win32_process.h"
+#include "platform/win32/win32_screen.h"
 #include "platform/win32/win32_tray_icon.h"
+#include "platform/win32/win32_window.h"
 
 namespace quorvel {
 
