@@ -29,6 +29,25 @@ struct Rect {
   int height;
 };
 
+// A place in whole pixels, as a window system takes it.
+struct PixelRect {
+  int left;
+  int top;
+  int width;
+  int height;
+
+  friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The one rule for a place: each of its four edges converted by itself, so places that meet in
+// twips meet in pixels, and a label ends where its twips say at any density.
+constexpr PixelRect RectToPixels(const Rect& place, double pixels_per_inch) {
+  const int left = TwipsToPixels(place.left, pixels_per_inch);
+  const int top = TwipsToPixels(place.top, pixels_per_inch);
+  return {left, top, TwipsToPixels(place.left + place.width, pixels_per_inch) - left,
+          TwipsToPixels(place.top + place.height, pixels_per_inch) - top};
+}
+
 struct Font {
   std::string_view face;
   double points;

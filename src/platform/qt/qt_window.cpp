@@ -50,7 +50,8 @@ Qt::Alignment AlignmentFor(Align align) {
 }
 
 QRect Twips::ToPixels(const Rect& r) const {
-  return {ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height)};
+  const PixelRect place = RectToPixels(r, dpi);
+  return {place.left, place.top, place.width, place.height};
 }
 
 int Twips::LogicalToDevice(int pixels) const {

@@ -314,15 +314,15 @@ SIZE MainWindow::OuterSize(int dpi) const {
 
 void MainWindow::PlaceControls(int dpi) {
   const Rect& f = geometry_.frame;
-  SetWindowPos(frame_, nullptr, Px(f.left, dpi), Px(f.top, dpi),
-               Px(f.left + f.width, dpi) - Px(f.left, dpi),
-               Px(f.top + f.height, dpi) - Px(f.top, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+  const PixelRect frame = RectToPixels(f, dpi);
+  SetWindowPos(frame_, nullptr, frame.left, frame.top, frame.width, frame.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   for (std::size_t i = 0; i < kLabelCount; ++i) {
     const Rect& p = geometry_.labels[i];
-    const int x0 = Px(f.left + p.left, dpi);
-    const int y0 = Px(f.top + p.top, dpi);
-    SetWindowPos(label_hwnds_[i], nullptr, x0, y0, Px(f.left + p.left + p.width, dpi) - x0,
-                 Px(f.top + p.top + p.height, dpi) - y0, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The labels are the window's children, beside Frame1, so their places start at its corner.
+    const PixelRect label = RectToPixels({f.left + p.left, f.top + p.top, p.width, p.height}, dpi);
+    SetWindowPos(label_hwnds_[i], nullptr, label.left, label.top, label.width, label.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   // NOTE: the window clips its children, so invalidating it alone leaves a label that grew
   // showing its old text beside the new; every child is repainted whole.
