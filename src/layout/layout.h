@@ -21,6 +21,11 @@ constexpr double PixelsToTwips(int pixels, double pixels_per_inch) {
   return static_cast<double>(pixels) * kTwipsPerInch / pixels_per_inch;
 }
 
+// The farthest a window edge can stand from the screen's corner, in pixels either way: both the
+// X protocol and Windows' messages carry a window's place in 16 bits.
+inline constexpr int kMinEdgePixels = -32768;
+inline constexpr int kMaxEdgePixels = 32767;
+
 // A place relative to the client area of the container.
 struct Rect {
   int left;

@@ -2,6 +2,7 @@
 // opened.
 #include "platform/qt/x11_state.h"
 
+#include "layout/layout.h"
 #include "platform/qt/x11_connection.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ void MoveWindow(std::uintptr_t window_id, int x, int y, const FrameExtents& fram
   }
   // Stored as 32-bit numbers, read by the server as 16-bit ones: a larger value would wrap.
   const auto coordinate = [](int value) {
-    return static_cast<std::uint32_t>(std::clamp(value, -32768, 32767));
+    return static_cast<std::uint32_t>(std::clamp(value, kMinEdgePixels, kMaxEdgePixels));
   };
   const std::uint32_t values[] = {coordinate(x), coordinate(y)};
   xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);

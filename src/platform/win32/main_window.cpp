@@ -42,25 +42,21 @@ std::int16_t ButtonOf(UINT message) {
   switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      return 1;
+      return kLeftButton;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      return 2;
+      return kRightButton;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
-      return 4;
+      return kMiddleButton;
     default:
       return 0;
   }
 }
 
-// Shift 1, Ctrl 2, Alt 4, as the mouse-down handlers take them.
+// The keys held as the mouse-down handlers take them.
 std::int16_t ShiftOf(WPARAM wparam) {
-  int shift = 0;
-  if ((wparam & MK_SHIFT) != 0) shift |= 1;
-  if ((wparam & MK_CONTROL) != 0) shift |= 2;
-  if (GetKeyState(VK_MENU) < 0) shift |= 4;
-  return static_cast<std::int16_t>(shift);
+  return MakeShift((wparam & MK_SHIFT) != 0, (wparam & MK_CONTROL) != 0, GetKeyState(VK_MENU) < 0);
 }
 
 float XTwips(LPARAM lparam, int dpi) {

@@ -98,7 +98,7 @@ float Win32Window::Left() const {
 // Window coordinates pass through 16-bit fields in the messages that report them (and through
 // X11's under Wine); a farther edge could not be told back.
 float Win32Window::MaxEdgeTwips() const {
-  return ToTwips(32767, WindowDpi(hwnd_));
+  return ToTwips(kMaxEdgePixels, WindowDpi(hwnd_));
 }
 
 float Win32Window::OuterWidth() const {
