@@ -17,7 +17,7 @@
 
 #include "fake/fake_platform.h"
 #include "platform/qt/qt_app.h"
-#include "platform/qt/qt_system.h"
+#include "platform/qt/qt_environment.h"
 #include "qt_support/qt_test_support.h"
 
 namespace quorvel::qt {

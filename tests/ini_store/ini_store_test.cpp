@@ -1,7 +1,7 @@
 // The INI settings store on real files: exact values, case-blind keys, crash and rival safety,
 // damaged files kept aside, owner-only modes, followed and planted links, and writes that cannot
 // happen.
-#include "platform/qt/ini_store.h"
+#include "platform/ini/ini_store.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -391,6 +391,39 @@ void PumpTray(Win32TrayIcon& tray, DWORD ms) {
   }
 }
 
+// The shell takes a tip of 127 UTF-16 units at most: a longer one is cut there, one unit earlier
+// where the cut would split a character that takes two.
+TEST(Win32Tray, ALongTipIsCutWithoutSplittingACharacter) {
+  g_shell = ShellStandIn{};
+  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  {
+    Win32TrayIcon tray(&StandInNotify, 50);
+    tray.Attach(owner, WM_APP + 1, LoadIconW(nullptr, IDI_APPLICATION));
+    ASSERT_TRUE(tray.TryAdd());
+    const std::string clock_face = "\xF0\x9F\x95\x90";  // U+1F550: two UTF-16 units
+    const std::wstring clock_face_wide = L"\xD83D\xDD50";
+    struct Case {
+      std::string tip;
+      std::wstring shown;
+    };
+    const Case cases[] = {
+        {"Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds",
+         L"Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds"},
+        {std::string(200, 'x'), std::wstring(127, L'x')},
+        {std::string(125, 'x') + clock_face, std::wstring(125, L'x') + clock_face_wide},
+        {std::string(126, 'x') + clock_face, std::wstring(126, L'x')},
+        {"", L""},
+    };
+    for (const Case& c : cases) {
+      tray.SetTipText(c.tip);
+      EXPECT_EQ(g_shell.tip, c.shown) << c.tip.size() << " bytes";
+    }
+  }
+  DestroyWindow(owner);
+}
+
 TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
   g_shell = ShellStandIn{};
   const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,

@@ -14,12 +14,16 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_environment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_system.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/retry_timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shutdown_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_tray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_item.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_popup_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_watch.cpp
