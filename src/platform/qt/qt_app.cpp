@@ -50,7 +50,7 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
   MakeReadoutAccessible(widget_);
   menu_.Bind(&form_);
   tray_.Bind(&form_);
-  timer_.setInterval(1000);
+  timer_.setInterval(static_cast<int>(kTimer1IntervalMs));
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
     form_.Timer1_Timer();
     AnnounceReadout(widget_);

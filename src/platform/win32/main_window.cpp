@@ -96,7 +96,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
       .factory = factory_,
       .surface = *this,
   });
-  if (SetTimer(hwnd_, kTickTimer, kTickMs, nullptr) == 0) {
+  if (SetTimer(hwnd_, kTickTimer, kTimer1IntervalMs, nullptr) == 0) {
     ReportFailure("cannot start Timer1: the readout will not refresh" +
                   ErrorSuffix(GetLastError()));
   }
@@ -117,6 +117,7 @@ MainWindow::~MainWindow() {
   if (owner_ != nullptr) DestroyWindow(owner_);
   if (menu_ != nullptr) DestroyMenu(menu_);
   if (font_ != nullptr) DeleteObject(font_);
+  if (background_ != nullptr) DeleteObject(background_);
   for (HICON icon : {big_icon_, small_icon_, tray_picture_}) {
     if (icon != nullptr) DestroyIcon(icon);
   }
@@ -131,6 +132,7 @@ void MainWindow::AnswerLaterStarts() {
 }
 
 void MainWindow::CreateControls() {
+  FollowSystemColours();
   for (std::size_t i = 0; i < kLabelCount; ++i) {
     const LabelSpec& spec = kReadoutLabels[i];
     const DWORD align = spec.align == Align::kRight ? SS_RIGHT : SS_LEFT;

@@ -58,6 +58,15 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_WINDOWPOSCHANGED:
       return OnWindowPosChanged(wparam, lparam);
+    case WM_SYSCOLORCHANGE:
+      FollowSystemColours();
+      break;
+    case WM_ERASEBKGND: {
+      RECT area{};
+      GetClientRect(hwnd_, &area);
+      FillRect(reinterpret_cast<HDC>(wparam), &area, Background());
+      return 1;
+    }
     case WM_CTLCOLORSTATIC:
       if (const LRESULT brush =
               LabelColours(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
