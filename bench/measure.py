@@ -868,8 +868,8 @@ def print_host(figures, runs):
 def print_sessions(figures, runs):
     if not figures:
         return
-    print(f"\nQuorvel alone on X11 and on native Wayland, shown and hidden in the tray, and the plain "
-          f"Qt widget shown on the same session; medians of {runs} runs:\n")
+    print(f"\nQuorvel alone on X11 and on native Wayland, shown and hidden in the tray, and the "
+          f"plain Qt widget shown on the same session; medians of {runs} runs:\n")
     print("| session | subject | wake-ups per second | by thread | CPU ms per minute |")
     print("|---|---|---|---|---|")
     for session, title in IDLE_SESSIONS:
