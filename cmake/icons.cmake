@@ -1,29 +1,22 @@
-# Turns the pixmaps in assets/icons into the .ico and .png files the backends use. The converter
-# runs on the build host, so this works the same in the native and in the cross build.
-#
-#   include(${PROJECT_SOURCE_DIR}/cmake/icons.cmake)
-#   quorvel_add_icons()
-#
-# gives the target quorvel_icons, which writes into ${QUORVEL_ICON_DIR} (${CMAKE_BINARY_DIR}/icons):
-#   tray.ico            the tray picture, 16 and 32 px, 16 colours
-#   app.ico             the application icon, 16 and 32 px, 256 colours
-#   {app,tray}-{16,32}.png
-# The XPM sources themselves lie in ${QUORVEL_ICON_SOURCE_DIR}, ready to #include as C arrays
-# (tray_16_xpm, tray_32_xpm, app_16_xpm, app_32_xpm).
+# Turns the pixmaps in assets/icons into the .ico and .png files the backends use. Included once,
+# from the top-level CMakeLists.txt; the converter runs on the build host, so this works the same
+# in the native and in the cross build. It gives:
+#   quorvel_icons         the build step writing into ${QUORVEL_ICON_DIR} (${CMAKE_BINARY_DIR}/icons)
+#                           tray.ico  the tray picture, 16 and 32 px, 16 colours
+#                           app.ico   the application icon, 16 and 32 px, 256 colours
+#                           {app,tray}-{16,32}.png
+#                         a target that reads them depends on it (add_dependencies)
+#   quorvel_icon_pixmaps  linked, the XPM sources in ${QUORVEL_ICON_SOURCE_DIR} #include as C
+#                         arrays (tray_16_xpm, tray_32_xpm, app_16_xpm, app_32_xpm)
+# The two folder variables are set at the top, so every folder of the build sees them.
+include_guard(GLOBAL)
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
-# Set on every include, so each folder that includes this file sees them.
-get_filename_component(QUORVEL_ICON_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../assets/icons" ABSOLUTE)
+set(QUORVEL_ICON_SOURCE_DIR "${PROJECT_SOURCE_DIR}/assets/icons")
 set(QUORVEL_ICON_DIR "${CMAKE_BINARY_DIR}/icons")
 
-include_guard(GLOBAL)
-
-function(quorvel_add_icons)
-  # Any backend or test folder may ask for the icons; they are made once, where first asked for.
-  if(TARGET quorvel_icons)
-    return()
-  endif()
-  find_package(Python3 COMPONENTS Interpreter REQUIRED)
-
+# The rules' working names stay in the block, out of every folder below.
+block(SCOPE_FOR VARIABLES)
   set(src "${QUORVEL_ICON_SOURCE_DIR}")
   set(out "${QUORVEL_ICON_DIR}")
   set(tool "${src}/xpm_icon.py")
@@ -58,4 +51,7 @@ function(quorvel_add_icons)
   endforeach()
 
   add_custom_target(quorvel_icons ALL DEPENDS ${outputs})
-endfunction()
+endblock()
+
+add_library(quorvel_icon_pixmaps INTERFACE)
+target_include_directories(quorvel_icon_pixmaps INTERFACE "${QUORVEL_ICON_SOURCE_DIR}")

@@ -8,8 +8,6 @@
 # from the drawing of the same picture (assets/icons/app.svg) with rsvg-convert.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
-include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
-quorvel_add_icons()
 
 find_program(QUORVEL_RSVG_CONVERT rsvg-convert)
 if(NOT QUORVEL_RSVG_CONVERT)

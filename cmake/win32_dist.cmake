@@ -8,7 +8,6 @@ if(NOT QUORVEL_MAKENSIS)
                       "with it")
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/icons.cmake)
 find_program(QUORVEL_RSVG_CONVERT rsvg-convert)
 if(NOT QUORVEL_RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert is missing (Debian package librsvg2-bin): the installer's "

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "mainwindow/layout.h"
+#include "layout/layout.h"
 
 namespace quorvel {
 

@@ -2,7 +2,7 @@
 // for equal colours up to 21:1 for black on white, as accessibility guidelines measure it.
 #pragma once
 
-#include "mainwindow/layout.h"
+#include "layout/layout.h"
 
 namespace quorvel {
 

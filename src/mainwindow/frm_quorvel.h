@@ -39,8 +39,13 @@ struct QuorvelParts {
   ReadoutSurface& surface;
 };
 
-// The mouse button value of the right button in the mouse-down handlers.
+// The mouse-down handlers' values: one bit a button, and one bit a key of Shift, Ctrl and Alt.
+inline constexpr std::int16_t kLeftButton = 1;
 inline constexpr std::int16_t kRightButton = 2;
+inline constexpr std::int16_t kMiddleButton = 4;
+constexpr std::int16_t MakeShift(bool shift, bool control, bool alt) {
+  return static_cast<std::int16_t>((shift ? 1 : 0) | (control ? 2 : 0) | (alt ? 4 : 0));
+}
 
 class FrmQuorvel {
  public:
@@ -67,14 +72,19 @@ class FrmQuorvel {
   void outputs_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
   void seconds1_MouseDown(Button button, Shift, float, float) { RightButtonRule(button); }
 
+  // Copy To Clipboard: the tip line put on the clipboard as plain text.
   void mnuminimize_Click();
   void mnualwaystop_Click();
   void mnuabout_Click();
   void mnuQuit_Click();
 
+  // The window's size or state changed: minimised with a tray to come back from, it is hidden.
   void Form_Resize();
+  // The main window is being closed: the shutdown, as Exit runs it.
   void Form_Unload(std::int16_t& cancel);
+  // Opens the popup menu from the icon, Exit in bold.
   void TrayIcon1_RightClick();
+  // Brings the window back from the tray, normal and shown.
   void TrayIcon1_LeftDoubleClick();
   // The program was started again by this user on this desktop: the window comes back as the
   // tray's double-click brings it, and then to the front, above whatever covers it.

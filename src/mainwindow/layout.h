@@ -4,71 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <string_view>
 
+#include "layout/layout.h"
 #include "platform/platform.h"
 
 namespace quorvel {
-
-inline constexpr int kTwipsPerInch = 1440;
-
-// The one conversion between twips and whole pixels, at `pixels_per_inch` pixels per logical
-// inch: a monitor's DPI on Windows; on Qt, the screen's logical DPI for Qt's own pixels, times the
-// screen's device-pixel ratio for the device pixels that the window system reports and places.
-// A half pixel rounds away from zero; every whole pixel comes back unchanged from its twips.
-constexpr int TwipsToPixels(double twips, double pixels_per_inch) {
-  const double pixels = twips * pixels_per_inch / kTwipsPerInch;
-  return static_cast<int>(pixels < 0 ? pixels - 0.5 : pixels + 0.5);
-}
-constexpr double PixelsToTwips(int pixels, double pixels_per_inch) {
-  return static_cast<double>(pixels) * kTwipsPerInch / pixels_per_inch;
-}
-
-// A place relative to the client area of the container.
-struct Rect {
-  int left;
-  int top;
-  int width;
-  int height;
-};
-
-struct Font {
-  std::string_view face;
-  double points;
-  int weight;  // 400 regular, 700 bold
-  bool italic;
-  bool underline;
-  bool strikeout;
-  int charset;
-};
-
-enum class Align { kLeft, kCentre, kRight };
-
-// A colour as red in the lowest byte, then green, then blue.
-using Colour = std::uint32_t;
-constexpr int Red(Colour c) {
-  return static_cast<int>(c & 0xFF);
-}
-constexpr int Green(Colour c) {
-  return static_cast<int>((c >> 8) & 0xFF);
-}
-constexpr int Blue(Colour c) {
-  return static_cast<int>((c >> 16) & 0xFF);
-}
-
-struct WindowSpec {
-  std::string_view caption;
-  int client_width;
-  int client_height;
-  int client_left;  // designed place of the client area's top-left corner on the screen
-  int client_top;
-  bool fixed_border;
-  bool control_box;
-  bool min_button;
-  bool max_button;
-  bool taskbar_button;
-};
 
 enum class LabelKind { kNumber, kWord };
 

@@ -77,24 +77,6 @@ class PopupMenu {
   virtual void Open(MenuId default_item) = 0;
 };
 
-// How a notification-area host reports a left-button press on the icon: a single click, a
-// double-click, or a D-Bus host's Activate, which stands for either and gives no double-click.
-enum class TrayActivation { kClick, kDoubleClick, kHostActivate };
-
-// TrayIcon1, the notification-area icon: a tip text, a visibility switch, and two events
-// (RightClick, LeftDoubleClick) that the backend delivers to frmQuorvel's handlers, with a third,
-// HostChanged, when the notification area comes or goes.
-class TrayIcon {
- public:
-  virtual ~TrayIcon() = default;
-  virtual void SetTipText(std::string_view text) = 0;
-  // False withdraws the icon from the notification area at once.
-  virtual void SetIconVisible(bool visible) = 0;
-  // Whether a notification area is there that takes this icon, so the user can come back to a
-  // hidden window through it. The backend calls TrayIcon1_HostChanged when this changes.
-  virtual bool Available() const = 0;
-};
-
 class Clipboard {
  public:
   virtual ~Clipboard() = default;

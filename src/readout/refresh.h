@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "readout/running_time.h"
+#include "tray/tray_icon.h"
 
 namespace quorvel {
 

@@ -1,12 +1,28 @@
-// What the program puts on its notification-area icon of its own accord; the icon's interface is
-// TrayIcon in platform/platform.h, beside the other things the core reaches a platform through.
+// TrayIcon1 as the core sees it: the icon's interface, how a host reports a press on it, and what
+// the program puts on it of its own accord. Backends implement TrayIcon; the core only calls it.
 #pragma once
 
 #include <string_view>
 
-#include "platform/platform.h"
-
 namespace quorvel {
+
+// How a notification-area host reports a left-button press on the icon: a single click, a
+// double-click, or a D-Bus host's Activate, which stands for either and gives no double-click.
+enum class TrayActivation { kClick, kDoubleClick, kHostActivate };
+
+// TrayIcon1, the notification-area icon: a tip text, a visibility switch, and two events
+// (RightClick, LeftDoubleClick) that the backend delivers to frmQuorvel's handlers, with a third,
+// HostChanged, when the notification area comes or goes.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual void SetTipText(std::string_view text) = 0;
+  // False withdraws the icon from the notification area at once.
+  virtual void SetIconVisible(bool visible) = 0;
+  // Whether a notification area is there that takes this icon, so the user can come back to a
+  // hidden window through it. The backend calls TrayIcon1_HostChanged when this changes.
+  virtual bool Available() const = 0;
+};
 
 // The tip the icon carries from its creation until the first tick writes the readout, and what
 // Copy To Clipboard copies before that tick.

@@ -95,14 +95,6 @@ TEST_F(About, EachClickHandlerClosesTheBoxAndTheNextOpenMakesANewOne) {
   EXPECT_EQ(p.factory.created, expected_boxes);
 }
 
-TEST_F(About, ControlsReachTheirClickHandlers) {
-  for (const AboutControlSpec& spec : kAboutControls) {
-    form.mnuabout_Click();
-    (p.factory.last_events->*AboutClickHandler(spec.id))();
-    EXPECT_EQ(form.About(), nullptr) << spec.name;
-  }
-}
-
 TEST_F(About, OpensWhileTheMainWindowIsHiddenAndLeavesItHidden) {
   p.window.SetState(WindowState::kMinimised);
   form.Form_Resize();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mainwindow/contrast.h"
+#include "mainwindow/layout.h"
 
 namespace quorvel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "mainwindow/layout.h"
+#include "layout/layout.h"
 #include "settings/settings.h"
 
 namespace quorvel {
@@ -36,6 +36,36 @@ TEST(Twips, ToPixelsRoundsHalfAwayFromZero) {
   EXPECT_DOUBLE_EQ(PixelsToTwips(400, 192), 3000);
   EXPECT_DOUBLE_EQ(PixelsToTwips(-201, 192), -1507.5);
   EXPECT_DOUBLE_EQ(PixelsToTwips(151, 144), 1510);
+}
+
+// A place is converted edge by edge: the day number at 120 dpi is 28 pixels wide (from 2.5 to
+// 31.25), not the 29 its width alone would round to, and two places that meet in twips meet in
+// pixels at every density.
+TEST(Twips, APlaceKeepsItsEdges) {
+  struct Case {
+    Rect place;
+    double pixels_per_inch;
+    PixelRect pixels;
+  };
+  const Case cases[] = {
+      {{30, 180, 345, 255}, 120, {3, 15, 28, 21}},    // outputd, reaching into Frame1's margin
+      {{30, 180, 345, 255}, 96, {2, 12, 23, 17}},     // whole pixels: nothing to round
+      {{60, -60, 4335, 495}, 144, {6, -6, 434, 50}},  // Frame1 at 1.5: edges 6 and 439.5
+      {{-7, -7, 14, 14}, 192, {-1, -1, 2, 2}},        // half a pixel each way rounds outwards
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RectToPixels(c.place, c.pixels_per_inch), c.pixels)
+        << c.place.left << "," << c.place.top << " " << c.place.width << "x" << c.place.height
+        << " at " << c.pixels_per_inch;
+  }
+  for (const double density : kDensities) {
+    for (int left = -100; left <= 100; ++left) {
+      const PixelRect a = RectToPixels({left, left, 317, 211}, density);
+      const PixelRect b = RectToPixels({left + 317, left + 211, 29, 31}, density);
+      ASSERT_EQ(a.left + a.width, b.left) << left << " at " << density;
+      ASSERT_EQ(a.top + a.height, b.top) << left << " at " << density;
+    }
+  }
 }
 
 // A stored edge is placed in device pixels, read back from them and stored again as a number

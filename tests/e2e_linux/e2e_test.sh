@@ -125,9 +125,9 @@ case $case_name in
     # The setting is on the disk a moment after the window manager has taken the state off.
     wait_for bash -c "grep -qix 'top=no' '$ini'" || fail "top is '$(entry top)'"
     ;;
-  sigterm)
+  signal_TERM | signal_INT | signal_HUP)
     start
-    kill -TERM "$pid"
+    kill -"${case_name#signal_}" "$pid"
     expect_shutdown_writes
     ;;
   near_cap)

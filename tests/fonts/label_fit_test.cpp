@@ -17,13 +17,12 @@
 
 #include "fake/fake_platform.h"
 #include "platform/qt/qt_app.h"
-#include "platform/qt/qt_system.h"
+#include "platform/qt/qt_environment.h"
 #include "qt_support/qt_test_support.h"
 
 namespace quorvel::qt {
 namespace {
 
-using test_support::RecordingProcess;
 using test_support::WaitFor;
 
 bool g_expect_cut = false;
@@ -112,7 +111,7 @@ class LabelFitTest : public ::testing::Test {
 
   fake::Log log;
   fake::FakeSettingsStore store{log};
-  RecordingProcess process;
+  fake::FakeProcess process{log};
   fake::FixedClock clock;
   std::unique_ptr<QtQuorvel> app;
 };

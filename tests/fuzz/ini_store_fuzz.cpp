@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/qt/ini_file.h"
-#include "platform/qt/ini_store.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_store.h"
 #include "settings/settings.h"
 
 namespace {

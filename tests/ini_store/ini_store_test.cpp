@@ -1,9 +1,10 @@
 // The INI settings store on real files: exact values, case-blind keys, crash and rival safety,
 // damaged files kept aside, owner-only modes, followed and planted links, and writes that cannot
 // happen.
-#include "platform/qt/ini_store.h"
+#include "platform/ini/ini_store.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -683,17 +684,37 @@ TEST_F(IniStoreTest, WritesThatCannotHappenKeepTheOldFileAndSaySo) {
 }
 
 TEST_F(IniStoreTest, ReadOnlyFolderKeepsTheOldFileAndSaysSo) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root writes through permission bits; the other failed-write paths are "
-                    "covered by WritesThatCannotHappenKeepTheOldFileAndSaySo";
-  }
   const std::string old_text = "[WindowPos]\nTop=1860\n";
   Spit(File(), old_text);
+  // Root writes through permission bits, so under root the write runs as "nobody", who is given
+  // the folder first; a run that cannot give up root's rights fails rather than passing unseen.
+  std::optional<std::pair<uid_t, gid_t>> run_as;
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "running as root, and there is no user \"nobody\" to run as";
+    run_as.emplace(nobody->pw_uid, nobody->pw_gid);
+    for (const fs::path& path : {home_, Folder(), File()}) {
+      ASSERT_EQ(::chown(path.c_str(), run_as->first, run_as->second), 0) << path;
+    }
+  }
   fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec);
-  IniSettingsStore store(home_);
-  store.WriteSetting(kApp, "WindowPos", "Top", "1");
+  constexpr int kStillPrivileged = 2;
+  const int status = RunInChild([&] {
+    if (run_as) {
+      const auto [uid, gid] = *run_as;
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+          ::setresuid(uid, uid, uid) != 0 || ::setuid(0) == 0) {
+        ::_exit(kStillPrivileged);
+      }
+    }
+    IniSettingsStore store(home_);
+    store.WriteSetting(kApp, "WindowPos", "Top", "1");
+    ::_exit(store.WriteFailed() ? 0 : 1);
+  });
   fs::permissions(Folder(), fs::perms::owner_all);
-  EXPECT_TRUE(store.WriteFailed());
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  ASSERT_NE(WEXITSTATUS(status), kStillPrivileged) << "could not give up root's rights";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not reported";
   EXPECT_EQ(Slurp(File()), old_text);
   EXPECT_EQ(Read("WindowPos", "Top"), "1860");
 }

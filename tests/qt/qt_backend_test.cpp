@@ -1,260 +1,42 @@
-// frmQuorvel and frmAbout on the real Qt widgets, with a real window manager and tray: where a
-// press opens the menu, the tray's menu, the clipboard, always-on-top, minimise and the About box.
+// The Qt backend on real widgets, with a real window manager and tray, in what it alone does: the
+// tip on the icon, and a day number that grows. What both backends do is in scenarios_test.cpp.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
-#include <functional>
 
 #include "fake/fake_platform.h"
 #include "platform/qt/qt_app.h"
 #include "qt_support/qt_test_support.h"
+#include "scenarios/ink.h"
 
 namespace quorvel::qt {
 namespace {
 
-using test_support::RecordingProcess;
+using scenarios::Ink;
+using test_support::Mapped;
 using test_support::WaitFor;
 
-QString RunTool(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  process.waitForFinished(5000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString NetWmState(const QWidget& widget) {
-  return RunTool("xprop", {"-id", QString::number(widget.winId()), "_NET_WM_STATE"});
-}
-
-bool Mapped(const QWidget& widget) {
-  return RunTool("xwininfo", {"-id", QString::number(widget.winId())}).contains("IsViewable");
-}
-
-// The frame's outer top-left corner as the X server and the window manager report it (Qt's own
-// frameGeometry() under icewm can be off by the title bar).
-QPoint OuterPlace(const QWidget& widget) {
-  const QString id = QString::number(widget.winId());
-  const QString info = RunTool("xwininfo", {"-id", id});
-  const QString extents = RunTool("xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
-  const auto number = [](const QString& text, const QString& pattern) {
-    const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
-    return match.hasMatch() ? match.captured(1).toInt() : -99999;
-  };
-  return {number(info, QStringLiteral("Absolute upper-left X: *(-?\\d+)")) -
-              number(extents, QStringLiteral("= *(\\d+)")),
-          number(info, QStringLiteral("Absolute upper-left Y: *(-?\\d+)")) -
-              number(extents, QStringLiteral("= *\\d+, *\\d+, *(\\d+)"))};
-}
-
-class QtBackendTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
-        << "no notification area on this display";
-    app = std::make_unique<QtQuorvel>(store, process, clock);
-    app->Start();
-    ASSERT_TRUE(WaitFor([this] { return Mapped(app->widget()); }));
-  }
-  void TearDown() override {
-    app->menu().menu().hide();
-    app.reset();
-    QTest::qWait(50);
-  }
-
-  QWidget& widget() { return app->widget(); }
-  QMenu& menu() { return app->menu().menu(); }
-
-  // A press at `at` in the client area, delivered to whatever widget lies there.
-  void PressAt(QPoint at, Qt::MouseButton button) {
-    QWidget* target = widget().childAt(at);
-    if (!target) target = &widget();
-    QTest::mousePress(target, button, {}, target->mapFrom(&widget(), at));
-    QTest::mouseRelease(target, button, {}, target->mapFrom(&widget(), at));
-    QTest::qWait(30);
-  }
-
-  QWidget* OpenAbout() {
-    app->menu().action(MenuId::kAbout)->trigger();
-    QTest::qWait(50);
-    QWidget* found = nullptr;
-    int shown = 0;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->objectName() == "frmAbout" && w->isVisible()) {
-        found = w;
-        ++shown;
-      }
-    }
-    EXPECT_LE(shown, 1);
-    return found;
-  }
-
+TEST(QtTray, TheIconsToolTipIsTheTipOfTheLastTick) {
+  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
   fake::Log log;
   fake::FakeSettingsStore store{log};
-  RecordingProcess process;
-  BootClock clock;
-  std::unique_ptr<QtQuorvel> app;
-};
-
-TEST_F(QtBackendTest, RightPressOnLabelsAndFreeStripsOpensTheMenuWithoutBold) {
-  Twips twips = Twips::OfPrimaryScreen();
-  std::vector<QPoint> places;
-  for (const LabelSpec& label : kReadoutLabels) {
-    ReadoutLabel* shown = app->widget().label(label.id);
-    const QPoint centre = shown->mapTo(&widget(), shown->rect().center());
-    EXPECT_EQ(widget().childAt(centre), shown) << label.name;
-    places.push_back(centre);
-  }
-  const int height = widget().height();
-  const int width = widget().width();
-  const int strip = twips.ToPixels(60);
-  places.push_back({strip / 2, height / 2});              // left strip
-  places.push_back({width - 1 - strip / 2, height / 2});  // right strip
-  places.push_back({width / 2, height - 1});              // bottom strip
-  for (const QPoint at : places) {
-    PressAt(at, Qt::RightButton);
-    EXPECT_TRUE(menu().isVisible()) << at.x() << "," << at.y();
-    EXPECT_EQ(menu().defaultAction(), nullptr);
-    menu().hide();
-    for (const Qt::MouseButton other : {Qt::LeftButton, Qt::MiddleButton}) {
-      PressAt(at, other);
-      EXPECT_FALSE(menu().isVisible()) << at.x() << "," << at.y() << " button " << other;
-    }
-  }
-}
-
-TEST_F(QtBackendTest, RightPressOnFrameBetweenLabelsOpensNothing) {
-  Twips twips = Twips::OfPrimaryScreen();
-  // Between outputd (ends at 375 twips in Frame1) and days1 (starts at 420), halfway down.
-  const QPoint gap(twips.ToPixels(kFrame1.left + 397), twips.ToPixels(kFrame1.top + 300));
-  ASSERT_EQ(widget().childAt(gap), app->widget().frame());
-  PressAt(gap, Qt::RightButton);
-  EXPECT_FALSE(menu().isVisible());
-}
-
-TEST_F(QtBackendTest, TrayRightClickShowsExitBoldAndSingleClickDoesNothing) {
-  emit app->tray().xembed()->activated(QSystemTrayIcon::Context);
-  EXPECT_TRUE(menu().isVisible());
-  EXPECT_EQ(menu().defaultAction(), app->menu().action(MenuId::kQuit));
-  menu().hide();
-
-  app->window().SetVisible(false);
-  emit app->tray().xembed()->activated(QSystemTrayIcon::Trigger);
-  QTest::qWait(50);
-  EXPECT_FALSE(widget().isVisible());
-  EXPECT_FALSE(menu().isVisible());
-}
-
-TEST_F(QtBackendTest, CopyPutsTheTipOnTheClipboard) {
-  app->form().Timer1_Timer();
-  const std::string tip = app->tray().TipText();
-  ASSERT_TRUE(tip.starts_with("Quorvel: ")) << tip;
-  EXPECT_EQ(app->tray().xembed()->toolTip().toStdString(), tip);
-  app->menu().action(MenuId::kMinimize)->trigger();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text().toStdString() == tip; }));
-}
-
-TEST_F(QtBackendTest, AlwaysOnTopOnAShownAndOnAHiddenWindow) {
-  QAction* top = app->menu().action(MenuId::kAlwaysTop);
-  EXPECT_TRUE(WaitFor([&] { return NetWmState(widget()).contains("SKIP_TASKBAR"); }));
-  top->trigger();
-  EXPECT_TRUE(WaitFor([&] { return NetWmState(widget()).contains("_NET_WM_STATE_ABOVE"); }));
-  EXPECT_TRUE(top->isChecked());
-  top->trigger();
-  EXPECT_TRUE(WaitFor([&] { return !NetWmState(widget()).contains("_NET_WM_STATE_ABOVE"); }));
-  EXPECT_FALSE(top->isChecked());
-
-  widget().setWindowState(Qt::WindowMinimized);  // as the title bar's button does
-  ASSERT_TRUE(WaitFor([&] { return !widget().isVisible() && !Mapped(widget()); }));
-  QTest::qWait(200);  // the window manager finishes withdrawing it
-  top->trigger();
-  EXPECT_TRUE(WaitFor([&] { return NetWmState(widget()).contains("_NET_WM_STATE_ABOVE"); }));
-  QTest::qWait(200);
-  EXPECT_FALSE(widget().isVisible());
-  EXPECT_FALSE(Mapped(widget()));
-  top->trigger();
-  EXPECT_TRUE(WaitFor([&] { return !NetWmState(widget()).contains("_NET_WM_STATE_ABOVE"); }));
-  EXPECT_FALSE(Mapped(widget()));
-
-  // Turned on while hidden, it holds once the window is back.
-  top->trigger();
-  emit app->tray().xembed()->activated(QSystemTrayIcon::DoubleClick);
-  ASSERT_TRUE(WaitFor([&] { return Mapped(widget()); }));
-  EXPECT_TRUE(WaitFor([&] {
-    const QString state = NetWmState(widget());
-    return state.contains("_NET_WM_STATE_ABOVE") && state.contains("SKIP_TASKBAR");
-  }));
-}
-
-TEST_F(QtBackendTest, MinimiseHidesAndTheTrayDoubleClickRestoresInPlace) {
-  ASSERT_TRUE(WaitFor([&] { return OuterPlace(widget()).x() > -99999; }));
-  const QPoint place = OuterPlace(widget());
-  RunTool("xdotool", {"windowminimize", QString::number(widget().winId())});
-  ASSERT_TRUE(WaitFor([&] { return !widget().isVisible() && !Mapped(widget()); }));
-  EXPECT_EQ(app->window().State(), WindowState::kMinimised);
-
-  emit app->tray().xembed()->activated(QSystemTrayIcon::DoubleClick);
-  ASSERT_TRUE(WaitFor([&] { return Mapped(widget()); }));
-  EXPECT_EQ(app->window().State(), WindowState::kNormal);
-  EXPECT_TRUE(WaitFor([&] { return OuterPlace(widget()) == place; }))
-      << OuterPlace(widget()).x() << "," << OuterPlace(widget()).y() << " after " << place.x()
-      << "," << place.y();
-  EXPECT_TRUE(NetWmState(widget()).contains("SKIP_TASKBAR"));
-  EXPECT_FALSE(NetWmState(widget()).contains("HIDDEN"));
-}
-
-TEST_F(QtBackendTest, AboutTwiceGivesOneBoxEscKeepsItALabelClickClosesIt) {
-  QWidget* about = OpenAbout();
-  ASSERT_NE(about, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return Mapped(*about); }));
-  EXPECT_EQ(OpenAbout(), about);
-
-  QTest::keyClick(about, Qt::Key_Escape);
-  QTest::qWait(50);
-  EXPECT_TRUE(about->isVisible());
-
-  QWidget* label = about->findChild<QWidget*>("Label3");
-  ASSERT_NE(label, nullptr);
-  QTest::mouseClick(label, Qt::LeftButton);
-  EXPECT_TRUE(WaitFor([&] { return app->form().About() == nullptr; }));
-  QWidget* again = OpenAbout();
-  ASSERT_NE(again, nullptr);
-  QTest::mouseClick(again->findChild<QWidget*>("Command1"), Qt::LeftButton);
-  EXPECT_TRUE(WaitFor([&] { return app->form().About() == nullptr; }));
-}
-
-TEST_F(QtBackendTest, ClosingTheWindowRunsTheShutdown) {
-  widget().close();
-  EXPECT_EQ(process.ends, 1);
-  EXPECT_EQ(store.Peek("WindowPos", "Mini"), "no");
-  EXPECT_FALSE(store.Peek("WindowPos", "Top").empty());
-  QSystemTrayIcon* icon = app->tray().xembed();
-  EXPECT_TRUE(!icon || !icon->isVisible());
+  fake::FakeProcess process{log};
+  fake::FixedClock clock;
+  QtQuorvel app(store, process, clock);
+  app.Start();
+  clock.now = 93'784'000;
+  app.form().Timer1_Timer();
+  EXPECT_EQ(app.tray().TipText(), "Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds");
+  EXPECT_EQ(app.tray().xembed()->toolTip().toStdString(), app.tray().TipText());
+  app.window().SetVisible(false);
 }
 
 // The columns of `image` within `area` that hold the number colour's ink.
-struct Ink {
-  int left = -1;
-  int right = -1;
-  int width() const { return left < 0 ? 0 : right - left + 1; }
-};
 Ink NumberInk(const QImage& image, const QRect& area) {
-  Ink ink;
-  for (int x = area.left(); x <= area.right(); ++x) {
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-      const QColor c = image.pixelColor(x, y);
-      if (c.blue() > c.red() + 60 && c.blue() > c.green() + 60) {
-        if (ink.left < 0) ink.left = x;
-        ink.right = x;
-        break;
-      }
-    }
-  }
-  return ink;
+  return scenarios::NumberInk(area.left(), area.top(), area.right() + 1, area.bottom() + 1,
+                              [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; });
 }
 
 // How `text` looks drawn whole in the number label's font and colour, with room to spare, at the
@@ -276,7 +58,7 @@ TEST(QtReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
   ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
   fake::Log log;
   fake::FakeSettingsStore store{log};
-  RecordingProcess process;
+  fake::FakeProcess process{log};
   fake::FixedClock clock;
   QtQuorvel app(store, process, clock);
   app.Start();

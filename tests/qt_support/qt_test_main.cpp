@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "platform/qt/qt_system.h"
+#include "platform/qt/qt_environment.h"
 
 int main(int argc, char** argv) {
   quorvel::qt::PreferX11();

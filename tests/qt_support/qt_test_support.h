@@ -1,12 +1,14 @@
-// What the tests of the Qt backend share: waiting on the event loop, and a process end that only
-// counts.
+// What the tests of the Qt backend share: waiting on the event loop, and asking the X server
+// about a window through the usual X tools.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <QTest>
+#include <QWidget>
 #include <functional>
-
-#include "platform/platform.h"
 
 namespace quorvel::qt::test_support {
 
@@ -21,11 +23,21 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
   return true;
 }
 
-// The program's end, counted instead of carried out, so a test goes on after a shutdown.
-class RecordingProcess : public Process {
- public:
-  void EndNow() override { ++ends; }
-  int ends = 0;
-};
+// Runs an X tool and returns what it printed.
+inline QString RunTool(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  process.waitForFinished(5000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+inline QString NetWmState(const QWidget& widget) {
+  return RunTool("xprop", {"-id", QString::number(widget.winId()), "_NET_WM_STATE"});
+}
+
+// Whether the X server has the window mapped, as the window manager left it.
+inline bool Mapped(const QWidget& widget) {
+  return RunTool("xwininfo", {"-id", QString::number(widget.winId())}).contains("IsViewable");
+}
 
 }  // namespace quorvel::qt::test_support

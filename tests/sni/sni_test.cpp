@@ -24,7 +24,6 @@
 namespace quorvel::qt {
 namespace {
 
-using test_support::RecordingProcess;
 using test_support::WaitFor;
 
 // Runs a tool to its end while the event loop goes on serving the item; its standard output.
@@ -209,7 +208,7 @@ class SniTest : public ::testing::Test {
 
   fake::Log log;
   fake::FakeSettingsStore store{log};
-  RecordingProcess process;
+  fake::FakeProcess process{log};
   BootClock clock;
   Watcher watcher;
   std::unique_ptr<QtQuorvel> app;

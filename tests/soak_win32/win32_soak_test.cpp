@@ -14,6 +14,7 @@
 
 #include "fake/fake_platform.h"
 #include "platform/win32/main_window.h"
+#include "platform/win32/message_loop.h"
 
 namespace quorvel {
 namespace {

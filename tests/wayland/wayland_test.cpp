@@ -23,7 +23,6 @@
 namespace quorvel::qt {
 namespace {
 
-using test_support::RecordingProcess;
 using test_support::WaitFor;
 
 class WaylandTest : public ::testing::Test {
@@ -60,7 +59,7 @@ class WaylandTest : public ::testing::Test {
 
   fake::Log log;
   fake::FakeSettingsStore store{log};
-  RecordingProcess process;
+  fake::FakeProcess process{log};
   BootClock clock;
   std::unique_ptr<QtQuorvel> app;
   QSize fixed_size;

@@ -1,7 +1,7 @@
-// The Windows backend driven in-process on its real windows: presses on the labels, the free
-// strips and Frame1, the popup menu from the window and from the tray, the commands, minimising
-// and restoring, the About box, the tray icon's return after a taskbar restart, the shutdown
-// messages, and no GDI or USER objects gained over thousands of ticks.
+// The Windows backend driven in-process on its real windows, in what it alone does: the readout
+// growing and drawn at each DPI, the clipboard, a hidden start, the About box's keys, the tray
+// icon's return after a taskbar restart, the session's end, and no GDI or USER objects gained
+// over thousands of ticks. What both backends do is in scenarios_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "failure_support.h"
-#include "fake/fake_platform.h"
-#include "platform/win32/main_window.h"
 #include "platform/win32/wide_text.h"
+#include "scenarios/ink.h"
+#include "win32/win32_test_support.h"
 
 #include <commctrl.h>
 #include <psapi.h>
@@ -23,127 +23,8 @@
 namespace quorvel {
 namespace {
 
-class SteppedClock : public Clock {
- public:
-  std::uint64_t MillisecondsSinceStart() override { return now; }
-  std::uint64_t now = 0;
-};
-
-// The real backend with a recording store and process, so a test sees what was written and that
-// the process would have ended.
-struct App {
-  App() { window.Start(); }
-  fake::Log log;
-  fake::FakeSettingsStore store{log};
-  fake::FakeProcess process{log};
-  SteppedClock clock;
-  MainWindow window{GetModuleHandleW(nullptr), {store, process, clock}};
-};
-
-// Handles messages as the program's loop does, for `ms` milliseconds.
-void Pump(DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  for (;;) {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchOne(message);
-    const ULONGLONG now = GetTickCount64();
-    if (now >= end) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-  }
-}
-
-std::wstring Text(HWND hwnd) {
-  wchar_t text[256] = {};
-  GetWindowTextW(hwnd, text, 256);
-  return text;
-}
-
-// What a popup menu of this thread looked like while it was open.
-struct SeenMenu {
-  bool opened = false;
-  std::wstring default_item;  // empty: no default item
-  POINT at{};                 // its top-left corner
-};
-SeenMenu g_seen;
-
-BOOL CALLBACK FindMenuWindow(HWND hwnd, LPARAM found) {
-  wchar_t name[16] = {};
-  GetClassNameW(hwnd, name, 16);
-  if (std::wstring(name) != L"#32768" || !IsWindowVisible(hwnd)) return TRUE;
-  *reinterpret_cast<HWND*>(found) = hwnd;
-  return FALSE;
-}
-
-// Runs inside the menu's own loop: records the open menu, then closes it.
-void CALLBACK InspectMenu(HWND, UINT, UINT_PTR, DWORD) {
-  HWND menu_window = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindMenuWindow, reinterpret_cast<LPARAM>(&menu_window));
-  if (menu_window == nullptr) return;
-  const auto menu = reinterpret_cast<HMENU>(SendMessageW(menu_window, MN_GETHMENU, 0, 0));
-  g_seen.opened = true;
-  RECT rect{};
-  GetWindowRect(menu_window, &rect);
-  g_seen.at = POINT{rect.left, rect.top};
-  const UINT item = GetMenuDefaultItem(menu, FALSE, 0);
-  if (item != static_cast<UINT>(-1)) {
-    wchar_t text[64] = {};
-    GetMenuStringW(menu, item, text, 64, MF_BYCOMMAND);
-    g_seen.default_item = text;
-  }
-  EndMenu();
-}
-
-// Does `action`, then handles messages for a while, noting any menu that opens.
-SeenMenu WatchMenu(const std::function<void()>& action) {
-  g_seen = SeenMenu{};
-  const UINT_PTR timer = SetTimer(nullptr, 0, 50, InspectMenu);
-  action();
-  Pump(400);
-  KillTimer(nullptr, timer);
-  return g_seen;
-}
-
-// The window that a press at `screen` reaches: the deepest visible child under the point that
-// does not answer HTTRANSPARENT, found as the system routes mouse input.
-HWND PressTarget(HWND top, POINT screen) {
-  HWND target = top;
-  for (bool descended = true; descended;) {
-    descended = false;
-    for (HWND child = GetWindow(target, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-      RECT rect{};
-      GetWindowRect(child, &rect);
-      if (!IsWindowVisible(child) || !PtInRect(&rect, screen)) continue;
-      const LRESULT hit = SendMessageW(child, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-      if (hit == HTTRANSPARENT) continue;
-      target = child;
-      descended = true;
-      break;
-    }
-  }
-  return target;
-}
-
-// Presses and releases `down` at a point of the main window's client area, in pixels.
-void PressAt(HWND main, POINT client, UINT down) {
-  POINT screen = client;
-  ClientToScreen(main, &screen);
-  SetCursorPos(screen.x, screen.y);
-  const HWND target = PressTarget(main, screen);
-  POINT local = screen;
-  ScreenToClient(target, &local);
-  const LPARAM at = MAKELPARAM(local.x, local.y);
-  PostMessageW(target, down, 0, at);
-  PostMessageW(target, down + 1, 0, at);
-}
-
-POINT CentreOf(HWND main, HWND control) {
-  RECT rect{};
-  GetWindowRect(control, &rect);
-  POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-  ScreenToClient(main, &centre);
-  return centre;
-}
+using scenarios::Ink;
+using namespace win32_test;
 
 // The client area of a window as it shows now, one 0xRRGGBB value a pixel, row by row.
 struct Picture {
@@ -194,28 +75,10 @@ Picture Capture(HWND hwnd) {
   return picture;
 }
 
-// The number colour's ink in a rectangle of a picture: its first and last columns.
-struct Ink {
-  int left = -1;
-  int right = -1;
-  int width() const { return left < 0 ? 0 : right - left + 1; }
-};
+// The number colour's ink in a rectangle of a picture.
 Ink NumberInk(const Picture& picture, RECT area) {
-  Ink ink;
-  for (int x = area.left; x < area.right; ++x) {
-    for (int y = area.top; y < area.bottom; ++y) {
-      const std::uint32_t p = picture.at(x, y);
-      const int red = static_cast<int>(p >> 16 & 0xFF);
-      const int green = static_cast<int>(p >> 8 & 0xFF);
-      const int blue = static_cast<int>(p & 0xFF);
-      if (blue > red + 60 && blue > green + 60) {
-        if (ink.left < 0) ink.left = x;
-        ink.right = x;
-        break;
-      }
-    }
-  }
-  return ink;
+  return scenarios::NumberInk(area.left, area.top, area.right, area.bottom,
+                              [&](int x, int y) { return picture.at(x, y); });
 }
 
 // How a label's text looks drawn whole in its own font and the number colour.
@@ -259,90 +122,10 @@ void ChangeDpi(HWND main, int dpi) {
                reinterpret_cast<LPARAM>(&outer));
 }
 
-void Command(App& app, MenuId id) {
-  PostMessageW(app.window.hwnd(), WM_COMMAND, MenuCommandId(id), 0);
-  Pump(100);
-}
-
-void Tray(App& app, UINT mouse_message) {
-  PostMessageW(app.window.hwnd(), MainWindow::kTrayMessage, 1, static_cast<LPARAM>(mouse_message));
-}
-
-TEST(MainWindowMenu, RightPressOnEveryLabelAndFreeStripOpensItWithoutDefault) {
-  App app;
-  const HWND main = app.window.hwnd();
-  RECT client{};
-  GetClientRect(main, &client);
-  std::vector<std::pair<std::string, POINT>> places;
-  for (const LabelSpec& spec : kReadoutLabels) {
-    places.emplace_back(spec.name, CentreOf(main, app.window.label(spec.id)));
-  }
-  places.emplace_back("left strip", POINT{1, client.bottom / 2});
-  places.emplace_back("right strip", POINT{client.right - 2, client.bottom / 2});
-  places.emplace_back("bottom strip", POINT{client.right / 2, client.bottom - 1});
-  for (const auto& [name, at] : places) {
-    const SeenMenu seen = WatchMenu([&, at = at] { PressAt(main, at, WM_RBUTTONDOWN); });
-    EXPECT_TRUE(seen.opened) << name;
-    EXPECT_EQ(seen.default_item, L"") << name;
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    EXPECT_EQ(seen.at.x, cursor.x) << name << ": the menu opens at the pointer";
-    EXPECT_EQ(seen.at.y, cursor.y) << name;
-  }
-}
-
-TEST(MainWindowMenu, FrameSurfaceAndOtherButtonsOpenNothing) {
-  App app;
-  const HWND main = app.window.hwnd();
-  const HWND days = app.window.label(LabelId::kDays1);
-  const HWND hours = app.window.label(LabelId::kOutputh);
-  RECT left{}, right{};
-  GetWindowRect(days, &left);
-  GetWindowRect(hours, &right);
-  POINT gap{(left.right + right.left) / 2, (left.top + left.bottom) / 2};  // between two labels
-  ScreenToClient(main, &gap);
-  POINT below_labels = CentreOf(main, days);
-  below_labels.y = (left.bottom - left.top) / 2 + CentreOf(main, days).y + 2;  // frame, under
-  EXPECT_FALSE(WatchMenu([&] { PressAt(main, gap, WM_RBUTTONDOWN); }).opened);
-  EXPECT_FALSE(WatchMenu([&] { PressAt(main, below_labels, WM_RBUTTONDOWN); }).opened);
-
-  const POINT strip{1, 10};
-  for (const UINT down : {UINT{WM_LBUTTONDOWN}, UINT{WM_MBUTTONDOWN}}) {
-    EXPECT_FALSE(WatchMenu([&] { PressAt(main, strip, down); }).opened) << down;
-    EXPECT_FALSE(WatchMenu([&] { PressAt(main, CentreOf(main, days), down); }).opened) << down;
-  }
-}
-
-TEST(MainWindowMenu, TrayRightClickShowsExitAsDefaultAndOtherClicksDoNothing) {
-  App app;
-  const SeenMenu seen = WatchMenu([&] { Tray(app, WM_RBUTTONUP); });
-  EXPECT_TRUE(seen.opened);
-  EXPECT_EQ(seen.default_item, L"E&xit");
-  // Afterwards the window's own menu has no default item again.
-  const SeenMenu plain = WatchMenu([&] {
-    PressAt(app.window.hwnd(), CentreOf(app.window.hwnd(), app.window.label(LabelId::kDays1)),
-            WM_RBUTTONDOWN);
-  });
-  EXPECT_EQ(plain.default_item, L"");
-
-  for (const UINT message :
-       {UINT{WM_LBUTTONUP}, UINT{WM_LBUTTONDOWN}, UINT{WM_RBUTTONDOWN}, UINT{WM_MOUSEMOVE}}) {
-    EXPECT_FALSE(WatchMenu([&] { Tray(app, message); }).opened) << message;
-  }
-  EXPECT_TRUE(IsWindowVisible(app.window.hwnd()));
-}
-
-TEST(MainWindowReadout, TickWritesLabelsAndCopyPutsTheTipAsUnicodeText) {
+TEST(MainWindowReadout, CopyLeavesNoEarlierClipboardFormatBesideTheUnicodeText) {
   App app;
   app.clock.now = 93'784'000;
   SendMessageW(app.window.hwnd(), WM_TIMER, MainWindow::kTickTimer, 0);
-  const std::vector<std::wstring> expected{L"1",  L"Day,",     L"2",  L"Hours,",
-                                           L"03", L"Minutes,", L"04", L"Seconds"};
-  for (std::size_t i = 0; i < kLabelCount; ++i) {
-    EXPECT_EQ(Text(app.window.label(kReadoutLabels[i].id)), expected[i]) << kReadoutLabels[i].name;
-  }
-
-  // An earlier copy in another format must not stay beside our text.
   const UINT other = RegisterClipboardFormatW(L"QuorvelTestFormat");
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
@@ -350,16 +133,9 @@ TEST(MainWindowReadout, TickWritesLabelsAndCopyPutsTheTipAsUnicodeText) {
   SetClipboardData(other, memory);
   CloseClipboard();
 
-  Command(app, MenuId::kMinimize);
+  Command(app.window, MenuId::kMinimize);
   EXPECT_FALSE(IsClipboardFormatAvailable(other));
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))),
-            L"Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds");
-  GlobalUnlock(data);
-  CloseClipboard();
-  EXPECT_EQ(app.store.size(), 0u);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
 }
 
 TEST(MainWindowReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
@@ -425,7 +201,7 @@ TEST(MainWindowReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNe
   SendMessageW(main, WM_TIMER, MainWindow::kTickTimer, 0);
   Pump(100);
   EXPECT_FALSE(IsWindowVisible(main));
-  Tray(app, WM_LBUTTONDBLCLK);
+  Tray(app.window, WM_LBUTTONDBLCLK);
   Pump(200);
   ASSERT_TRUE(IsWindowVisible(main));
   RECT client{};
@@ -481,66 +257,13 @@ TEST(MainWindowReadout, CopyWhileAnotherProgramHoldsTheClipboardDoesNothingSoon)
   });
   WaitForSingleObject(held, 10'000);
   const ULONGLONG start = GetTickCount64();
-  Command(app, MenuId::kMinimize);
+  Command(app.window, MenuId::kMinimize);
   EXPECT_LT(GetTickCount64() - start, 2'000u);
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   SetEvent(release);
   holder.join();
   CloseHandle(held);
   CloseHandle(release);
-}
-
-bool Topmost(HWND hwnd) {
-  return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-bool AlwaysTopChecked(App& app) {
-  return (GetMenuState(app.window.menu(), MenuCommandId(MenuId::kAlwaysTop), MF_BYCOMMAND) &
-          MF_CHECKED) != 0;
-}
-
-TEST(MainWindowCommands, AlwaysOnTopTogglesTopmostAndLeavesAHiddenWindowHidden) {
-  App app;
-  const HWND main = app.window.hwnd();
-  Command(app, MenuId::kAlwaysTop);
-  EXPECT_TRUE(Topmost(main));
-  EXPECT_TRUE(AlwaysTopChecked(app));
-  EXPECT_EQ(app.store.Peek("Options", "top"), "yes");
-  Command(app, MenuId::kAlwaysTop);
-  EXPECT_FALSE(Topmost(main));
-  EXPECT_FALSE(AlwaysTopChecked(app));
-  EXPECT_EQ(app.store.Peek("Options", "Top"), "no");
-
-  SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  Pump(100);
-  ASSERT_FALSE(IsWindowVisible(main));
-  Command(app, MenuId::kAlwaysTop);
-  EXPECT_TRUE(Topmost(main));
-  EXPECT_FALSE(IsWindowVisible(main));
-}
-
-TEST(MainWindowTray, MinimiseHidesAndTheTrayDoubleClickRestoresInPlace) {
-  App app;
-  const HWND main = app.window.hwnd();
-  RECT before{};
-  GetWindowRect(main, &before);
-  SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  Pump(100);
-  EXPECT_FALSE(IsWindowVisible(main));
-  EXPECT_TRUE(IsIconic(main));
-  EXPECT_TRUE(app.window.tray().Available());
-
-  Tray(app, WM_LBUTTONDBLCLK);
-  Pump(200);
-  EXPECT_TRUE(IsWindowVisible(main));
-  EXPECT_FALSE(IsIconic(main));
-  RECT after{};
-  GetWindowRect(main, &after);
-  EXPECT_EQ(after.left, before.left);
-  EXPECT_EQ(after.top, before.top);
-  // Shown again, it is still owned by the invisible window that keeps it off the taskbar.
-  const HWND owner = GetWindow(main, GW_OWNER);
-  ASSERT_NE(owner, nullptr);
-  EXPECT_FALSE(IsWindowVisible(owner));
 }
 
 TEST(MainWindowTray, StartsHiddenWhenStoredSoAndRestoresToTheStoredPlace) {
@@ -551,7 +274,7 @@ TEST(MainWindowTray, StartsHiddenWhenStoredSoAndRestoresToTheStoredPlace) {
   store.Seed("WindowPos", "Left", "45000");
   store.Seed("Options", "Top", "yes");
   fake::FakeProcess process{log};
-  SteppedClock clock;
+  fake::FixedClock clock;
   MainWindow window{GetModuleHandleW(nullptr), {store, process, clock}};
   RECT designed{};
   GetWindowRect(window.hwnd(), &designed);
@@ -570,111 +293,38 @@ TEST(MainWindowTray, StartsHiddenWhenStoredSoAndRestoresToTheStoredPlace) {
   EXPECT_TRUE(Topmost(window.hwnd()));
 }
 
-BOOL CALLBACK CountAbout(HWND hwnd, LPARAM count) {
-  wchar_t name[32] = {};
-  GetClassNameW(hwnd, name, 32);
-  if (std::wstring(name) == AboutWindow::ClassName()) ++*reinterpret_cast<int*>(count);
-  return TRUE;
-}
-int AboutBoxes() {
-  int count = 0;
-  EnumThreadWindows(GetCurrentThreadId(), CountAbout, reinterpret_cast<LPARAM>(&count));
-  return count;
-}
-HWND AboutBox() {
-  return FindWindowW(AboutWindow::ClassName(), nullptr);
-}
-
-TEST(AboutBox, OpensOnceCentredWithOkFocusedAndIgnoresEsc) {
+TEST(AboutBox, OpensCentredWithOkFocusedAndSpaceOrReturnOnOkClosesIt) {
   App app;
-  Command(app, MenuId::kAbout);
-  Command(app, MenuId::kAbout);
-  ASSERT_EQ(AboutBoxes(), 1);
-  const HWND box = AboutBox();
-  EXPECT_EQ(Text(box), L"About...");
-  EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
-  const LONG_PTR style = GetWindowLongPtrW(box, GWL_STYLE);
-  EXPECT_EQ(style & WS_SYSMENU, 0);
-  EXPECT_NE(GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
-  RECT rect{};
-  GetWindowRect(box, &rect);
-  const int width = rect.right - rect.left;
-  const float screen_twips = static_cast<float>(GetSystemMetrics(SM_CXSCREEN) * 15);
-  EXPECT_EQ(rect.left,
-            TwipsToPixels(CentredEdge(screen_twips, static_cast<float>(width * 15)), 96));
+  for (const WPARAM key : {WPARAM{VK_SPACE}, WPARAM{VK_RETURN}}) {
+    SCOPED_TRACE(key);
+    Command(app.window, MenuId::kAbout);
+    ASSERT_EQ(AboutBoxes(), 1);
+    const HWND box = AboutBox();
+    EXPECT_EQ(Text(box), L"About...");
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    const LONG_PTR style = GetWindowLongPtrW(box, GWL_STYLE);
+    EXPECT_EQ(style & WS_SYSMENU, 0);
+    EXPECT_NE(GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+    RECT rect{};
+    GetWindowRect(box, &rect);
+    const int width = rect.right - rect.left;
+    const float screen_twips = static_cast<float>(GetSystemMetrics(SM_CXSCREEN) * 15);
+    EXPECT_EQ(rect.left,
+              TwipsToPixels(CentredEdge(screen_twips, static_cast<float>(width * 15)), 96));
 
-  const HWND ok = GetDlgItem(box, IDOK);
-  // Whichever window the window manager activates first, once the box is active OK has the focus.
-  SetForegroundWindow(box);
-  Pump(100);
-  wchar_t focused[32] = {};
-  GetClassNameW(GetFocus(), focused, 32);
-  EXPECT_EQ(GetFocus(), ok) << "focus on a " << Narrow(focused);
-  PostMessageW(ok, WM_KEYDOWN, VK_ESCAPE, 0);
-  PostMessageW(ok, WM_KEYUP, VK_ESCAPE, 0);
-  Pump(100);
-  EXPECT_EQ(AboutBoxes(), 1);
-
-  PostMessageW(ok, WM_KEYDOWN, VK_RETURN, 0);
-  Pump(100);
-  EXPECT_EQ(AboutBoxes(), 0);
-}
-
-// Clicks `control` with the left button at a point inside it.
-void ClickAt(HWND control) {
-  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-  PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-}
-
-// The box's label that shows `text`.
-HWND AboutLabel(HWND box, const std::wstring& text) {
-  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t name[16] = {};
-    GetClassNameW(child, name, 16);
-    if (std::wstring(name) == L"Static" && Text(child) == text) return child;
-  }
-  return nullptr;
-}
-
-TEST(AboutBox, SpaceOkAClickOnEachLabelOrOnTheSurfaceClosesIt) {
-  App app;
-  std::vector<std::pair<std::string, std::function<void(HWND)>>> closers{
-      {"space",
-       [](HWND box) {
-         const HWND ok = GetDlgItem(box, IDOK);
-         PostMessageW(ok, WM_KEYDOWN, VK_SPACE, 0);
-         PostMessageW(ok, WM_KEYUP, VK_SPACE, 0);
-       }},
-      {"OK clicked", [](HWND box) { ClickAt(GetDlgItem(box, IDOK)); }},
-      {"surface", [](HWND box) { ClickAt(box); }},
-  };
-  // Every label, by its text: each must close the box, whatever id it was given.
-  for (const AboutControlSpec& spec : kAboutControls) {
-    if (spec.kind != AboutControlKind::kLabel) continue;
-    const std::wstring text = Widen(spec.text);
-    closers.emplace_back(spec.name, [text](HWND box) {
-      const HWND label = AboutLabel(box, text);
-      ASSERT_NE(label, nullptr);
-      ClickAt(label);
-    });
-  }
-  for (const auto& [name, close] : closers) {
-    Command(app, MenuId::kAbout);
-    ASSERT_EQ(AboutBoxes(), 1) << name;
-    close(AboutBox());
+    const HWND ok = GetDlgItem(box, IDOK);
+    // Whichever window the window manager activates first, once the box is active OK has the
+    // focus.
+    SetForegroundWindow(box);
+    Pump(100);
+    wchar_t focused[32] = {};
+    GetClassNameW(GetFocus(), focused, 32);
+    EXPECT_EQ(GetFocus(), ok) << "focus on a " << Narrow(focused);
+    PostMessageW(ok, WM_KEYDOWN, key, 0);
+    PostMessageW(ok, WM_KEYUP, key, 0);
     Pump(150);
-    EXPECT_EQ(AboutBoxes(), 0) << name;
+    EXPECT_EQ(AboutBoxes(), 0);
   }
-}
-
-bool IconPresent(HWND owner) {
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = owner;
-  data.uID = 1;
-  data.uFlags = NIF_TIP;
-  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 TEST(MainWindowTray, TaskbarCreatedBroadcastAddsTheIconAgain) {
@@ -739,6 +389,39 @@ void PumpTray(Win32TrayIcon& tray, DWORD ms) {
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
+}
+
+// The shell takes a tip of 127 UTF-16 units at most: a longer one is cut there, one unit earlier
+// where the cut would split a character that takes two.
+TEST(Win32Tray, ALongTipIsCutWithoutSplittingACharacter) {
+  g_shell = ShellStandIn{};
+  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  {
+    Win32TrayIcon tray(&StandInNotify, 50);
+    tray.Attach(owner, WM_APP + 1, LoadIconW(nullptr, IDI_APPLICATION));
+    ASSERT_TRUE(tray.TryAdd());
+    const std::string clock_face = "\xF0\x9F\x95\x90";  // U+1F550: two UTF-16 units
+    const std::wstring clock_face_wide = L"\xD83D\xDD50";
+    struct Case {
+      std::string tip;
+      std::wstring shown;
+    };
+    const Case cases[] = {
+        {"Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds",
+         L"Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds"},
+        {std::string(200, 'x'), std::wstring(127, L'x')},
+        {std::string(125, 'x') + clock_face, std::wstring(125, L'x') + clock_face_wide},
+        {std::string(126, 'x') + clock_face, std::wstring(126, L'x')},
+        {"", L""},
+    };
+    for (const Case& c : cases) {
+      tray.SetTipText(c.tip);
+      EXPECT_EQ(g_shell.tip, c.shown) << c.tip.size() << " bytes";
+    }
+  }
+  DestroyWindow(owner);
 }
 
 TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
@@ -843,38 +526,26 @@ TEST(Win32Tray, TellsItsOwnerEachTimeTheShellTakesOrLosesTheIcon) {
   DestroyWindow(owner);
 }
 
-TEST(MainWindowShutdown, CloseAndTheSessionsEndRunTheShutdownOnce) {
-  {
-    App app;
-    SendMessageW(app.window.hwnd(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(app.process.ends, 1);
-    EXPECT_EQ(app.store.Peek("WindowPos", "Mini"), "no");
-    EXPECT_FALSE(app.store.Peek("WindowPos", "Top").empty());
-    EXPECT_FALSE(app.store.Peek("WindowPos", "Left").empty());
-    EXPECT_FALSE(IconPresent(app.window.hwnd()));
-    EXPECT_TRUE(IsWindow(app.window.hwnd()));
-  }
-  {
-    App app;
-    SendMessageW(app.window.hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    EXPECT_EQ(SendMessageW(app.window.hwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
-    SendMessageW(app.window.hwnd(), WM_ENDSESSION, FALSE, 0);  // the log-off was cancelled
-    EXPECT_EQ(app.process.ends, 0);
-    EXPECT_EQ(app.store.size(), 0u);
-    // The session's end: saved and withdrawn, and the message answered; the session ends the
-    // process, and nothing runs before it does.
-    EXPECT_EQ(SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0), 0);
-    EXPECT_EQ(app.process.ends, 0);
-    EXPECT_EQ(app.store.Peek("WindowPos", "Mini"), "yes");
-    EXPECT_EQ(app.store.size(), 1u);
-    EXPECT_FALSE(IconPresent(app.window.hwnd()));
-    app.log.clear();
-    SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0);
-    SendMessageW(app.window.hwnd(), WM_TIMER, MainWindow::kTickTimer, 0);
-    SendMessageW(app.window.hwnd(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(app.log.empty());
-    EXPECT_EQ(app.process.ends, 0);
-  }
+TEST(MainWindowShutdown, TheSessionsEndSavesAndLeavesTheEndToTheSessionAndACancelledOneNothing) {
+  App app;
+  SendMessageW(app.window.hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_EQ(SendMessageW(app.window.hwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  SendMessageW(app.window.hwnd(), WM_ENDSESSION, FALSE, 0);  // the log-off was cancelled
+  EXPECT_EQ(app.process.ends, 0);
+  EXPECT_EQ(app.store.size(), 0u);
+  // The session's end: saved and withdrawn, and the message answered; the session ends the
+  // process, and nothing runs before it does.
+  EXPECT_EQ(SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0), 0);
+  EXPECT_EQ(app.process.ends, 0);
+  EXPECT_EQ(app.store.Peek("WindowPos", "Mini"), "yes");
+  EXPECT_EQ(app.store.size(), 1u);
+  EXPECT_FALSE(IconPresent(app.window.hwnd()));
+  app.log.clear();
+  SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0);
+  SendMessageW(app.window.hwnd(), WM_TIMER, MainWindow::kTickTimer, 0);
+  SendMessageW(app.window.hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(app.log.empty());
+  EXPECT_EQ(app.process.ends, 0);
 }
 
 // Stand-ins for system calls that fail as the system fails them: no result, and a reason.
@@ -966,7 +637,7 @@ TEST(MainWindowFailures, EachRefusedSystemCallIsOneDebugLineAndTheProgramGoesOn)
     }
     ASSERT_NE(main, nullptr);
     const bool menu_works = std::string_view(c.function) == "SetTimer";
-    const SeenMenu seen = WatchMenu([&] {
+    const OpenMenu seen = WatchMenu([&] {
       PressAt(main, CentreOf(main, app->window.label(LabelId::kOutputs)), WM_RBUTTONDOWN);
     });
     EXPECT_EQ(seen.opened, menu_works);

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/ini/ini_store.h"
 #include "platform/qt/command_line.h"
-#include "platform/qt/ini_store.h"
 #include "platform/qt/qt_app.h"
+#include "platform/qt/qt_environment.h"
 #include "platform/qt/qt_icons.h"
 #include "platform/qt/qt_session.h"
 #include "platform/qt/qt_system.h"
+#include "platform/qt/retry_timer.h"
+#include "platform/qt/shutdown_signals.h"
 #include "platform/qt/single_instance.h"
 
 int main(int argc, char** argv) {

@@ -14,21 +14,23 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_environment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_system.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/retry_timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shutdown_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_tray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_item.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_popup_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_watch.cpp
 )
-include(${PROJECT_SOURCE_DIR}/cmake/icons.cmake)
-target_include_directories(quorvel_qt PRIVATE ${QUORVEL_ICON_SOURCE_DIR})
 target_include_directories(quorvel_qt SYSTEM PRIVATE ${QUORVEL_XCB_INCLUDE})
 target_link_libraries(quorvel_qt PUBLIC quorvel_core quorvel_version Qt6::Widgets
-                          PRIVATE ${QUORVEL_XCB_LIBRARY} PkgConfig::QUORVEL_SYSTEMD)
+                          PRIVATE quorvel_icon_pixmaps ${QUORVEL_XCB_LIBRARY} PkgConfig::QUORVEL_SYSTEMD)
 set_target_properties(quorvel_qt PROPERTIES AUTOMOC OFF)
 quorvel_warnings(quorvel_qt)
 
@@ -37,8 +39,6 @@ target_link_libraries(quorvel PRIVATE quorvel_qt quorvel_ini_store)
 set_target_properties(quorvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 quorvel_warnings(quorvel)
 
-include(${PROJECT_SOURCE_DIR}/cmake/icons.cmake)
-quorvel_add_icons()
 add_dependencies(quorvel quorvel_icons)
 # The files `cmake --install` and the package put on the system.
 include(${PROJECT_SOURCE_DIR}/cmake/linux_install.cmake)

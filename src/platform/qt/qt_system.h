@@ -1,13 +1,6 @@
-// The small platform services on Linux and Qt: clipboard, boot-time clock, screen size, the
-// locale's decimal separator, the orderly exit, and SIGTERM turned into an event-loop call.
+// The small platform objects the handlers reach on Linux and Qt: the clipboard, the boot-time
+// clock, the screen's size, the locale's decimal separator and the orderly exit.
 #pragma once
-
-#include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
-#include <chrono>
-#include <functional>
-#include <memory>
 
 #include "platform/platform.h"
 #include "platform/qt/qt_window.h"
@@ -54,43 +47,5 @@ class QtProcess : public Process {
  private:
   bool ended_ = false;
 };
-
-// Turns SIGTERM, SIGINT and SIGHUP into one call of `on_signal` from the event loop. The signal
-// handler only writes a byte to a pipe; nothing of Qt runs inside it.
-class ShutdownSignals {
- public:
-  explicit ShutdownSignals(std::function<void()> on_signal);
-  ~ShutdownSignals();
-  ShutdownSignals(const ShutdownSignals&) = delete;
-  ShutdownSignals& operator=(const ShutdownSignals&) = delete;
-
- private:
-  std::function<void()> on_signal_;
-  std::unique_ptr<QSocketNotifier> notifier_;
-};
-
-// Calls `retry` from the event loop, once armed, until it returns true: after a quarter of a
-// second, then at twice the pause each time, up to every 4 s. Unarmed, it never wakes.
-class RetryTimer {
- public:
-  explicit RetryTimer(std::function<bool()> retry);
-  void Arm();
-
- private:
-  static constexpr std::chrono::milliseconds kFirstInterval{250};
-  static constexpr std::chrono::milliseconds kLongestInterval{4000};
-  std::function<bool()> retry_;
-  QTimer timer_;
-  std::chrono::milliseconds interval_ = kFirstInterval;
-};
-
-// Chooses Qt's X11 platform when an X display exists and the user has chosen none: a native
-// Wayland client can neither read nor place its window. Call before the QApplication exists.
-void PreferX11();
-
-// Where no session bus is running (no address, no bus socket in the runtime folder), tells D-Bus
-// so, which fails at once instead of starting a bus of our own. Call before the QApplication
-// exists.
-void NeverAutolaunchSessionBus();
 
 }  // namespace quorvel::qt

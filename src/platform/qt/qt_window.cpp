@@ -50,7 +50,8 @@ Qt::Alignment AlignmentFor(Align align) {
 }
 
 QRect Twips::ToPixels(const Rect& r) const {
-  return {ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height)};
+  const PixelRect place = RectToPixels(r, dpi);
+  return {place.left, place.top, place.width, place.height};
 }
 
 int Twips::LogicalToDevice(int pixels) const {
@@ -70,22 +71,19 @@ Twips Twips::OfPrimaryScreen() {
 std::int16_t ButtonValue(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton:
-      return 1;
+      return kLeftButton;
     case Qt::RightButton:
-      return 2;
+      return kRightButton;
     case Qt::MiddleButton:
-      return 4;
+      return kMiddleButton;
     default:
       return 0;
   }
 }
 
 std::int16_t ShiftValue(Qt::KeyboardModifiers modifiers) {
-  std::int16_t value = 0;
-  if (modifiers & Qt::ShiftModifier) value |= 1;
-  if (modifiers & Qt::ControlModifier) value |= 2;
-  if (modifiers & Qt::AltModifier) value |= 4;
-  return value;
+  return MakeShift(modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier,
+                   modifiers & Qt::AltModifier);
 }
 
 void ApplyFont(QWidget* widget, const Font& spec) {
@@ -380,7 +378,7 @@ bool QtWindow::PositionKnown() const {
 // NOTE: the X protocol carries a window's place in 16 bits; MoveWindow holds a farther one at the
 // end, so a stored edge beyond it would only put the window somewhere else.
 float QtWindow::MaxEdgeTwips() const {
-  return twips_.FromDevicePixels(32767);
+  return twips_.FromDevicePixels(kMaxEdgePixels);
 }
 
 float QtWindow::OuterWidth() const {

@@ -1,47 +1,15 @@
-// _NET_WM_STATE through the xcb connection that Qt opened.
+// A top-level window's EWMH states, frame extents and place, through the xcb connection that Qt
+// opened.
 #include "platform/qt/x11_state.h"
 
+#include "layout/layout.h"
 #include "platform/qt/x11_connection.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <string_view>
 #include <vector>
 
 namespace quorvel::x11 {
-
-xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
-
-// An atom's number never changes while the X server runs, so each name is asked for once per
-// connection; before the first map that saves a round trip to the server for every state written.
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  struct Known {
-    std::string_view name;
-    xcb_atom_t atom;
-  };
-  static xcb_connection_t* known_for = nullptr;
-  static std::vector<Known> known;
-  if (known_for != c) {
-    known.clear();
-    known_for = c;
-  }
-  for (const Known& k : known) {
-    if (k.name == name) return k.atom;
-  }
-  const auto length = static_cast<std::uint16_t>(std::strlen(name));
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  if (atom != XCB_ATOM_NONE) known.push_back({name, atom});
-  return atom;
-}
 
 namespace {
 
@@ -161,7 +129,7 @@ void MoveWindow(std::uintptr_t window_id, int x, int y, const FrameExtents& fram
   }
   // Stored as 32-bit numbers, read by the server as 16-bit ones: a larger value would wrap.
   const auto coordinate = [](int value) {
-    return static_cast<std::uint32_t>(std::clamp(value, -32768, 32767));
+    return static_cast<std::uint32_t>(std::clamp(value, kMinEdgePixels, kMaxEdgePixels));
   };
   const std::uint32_t values[] = {coordinate(x), coordinate(y)};
   xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);

@@ -1,5 +1,6 @@
-// The EWMH window states this program sets itself on X11 (above others, no taskbar button),
-// because Qt only offers them through window flags, and changing flags re-creates the window.
+// What this program asks of the X server about its own top-level windows: EWMH states (above
+// others, no taskbar button), since Qt only offers them through window flags and changing flags
+// re-creates the window; the frame extents; the place.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "platform/win32/dpi.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_label.h"
 #include "platform/win32/window_style.h"
 
 namespace quorvel {
@@ -56,10 +57,7 @@ AboutWindow::AboutWindow(HINSTANCE instance, FrmAbout& events) : events_(events)
   for (std::size_t i = 0; i < kAboutControls.size(); ++i) {
     const AboutControlSpec& spec = kAboutControls[i];
     const std::wstring text = Widen(spec.text);
-    const int x = TwipsToPixels(spec.place.left, dpi);
-    const int y = TwipsToPixels(spec.place.top, dpi);
-    const int width = TwipsToPixels(spec.place.left + spec.place.width, dpi) - x;
-    const int height = TwipsToPixels(spec.place.top + spec.place.height, dpi) - y;
+    const auto [x, y, width, height] = RectToPixels(spec.place, dpi);
     if (spec.kind == AboutControlKind::kButton) {
       // The id IDOK makes Enter press it through the dialog navigation.
       ok_ = ReportIfMissing(

@@ -5,7 +5,7 @@
 
 #include "about/frm_about.h"
 #include "platform/win32/win32_api.h"
-#include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_window.h"
 
 namespace quorvel {
 

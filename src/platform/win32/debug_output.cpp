@@ -32,4 +32,10 @@ std::string ErrorSuffix(DWORD error, bool with_text) {
   return suffix;
 }
 
+HWND ReportIfMissing(HWND hwnd, const char* what) {
+  if (hwnd == nullptr)
+    ReportFailure(std::string("cannot create ") + what + ErrorSuffix(GetLastError()));
+  return hwnd;
+}
+
 }  // namespace quorvel

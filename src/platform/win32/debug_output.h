@@ -13,5 +13,8 @@ namespace quorvel {
 void ReportFailure(std::string_view what);
 // " (error N)", or with the system's text for the error, ": <text> (error N)".
 std::string ErrorSuffix(DWORD error, bool with_text = false);
+// Reports that a window the program needs could not be made; gives `hwnd` back, so a creation
+// can be checked where it is written.
+HWND ReportIfMissing(HWND hwnd, const char* what);
 
 }  // namespace quorvel

@@ -2,12 +2,17 @@
 // (per-monitor awareness), else the system's.
 #pragma once
 
+#include "layout/layout.h"
 #include "platform/win32/win32_api.h"
 
 namespace quorvel {
 
 int SystemDpi();
 int WindowDpi(HWND hwnd);
+// Pixels at `dpi` as the twips the platform interfaces report.
+inline float ToTwips(int pixels, int dpi) {
+  return static_cast<float>(PixelsToTwips(pixels, dpi));
+}
 // The outer rectangle of a window whose client area is `client`, at `dpi`.
 RECT OuterRectForClient(RECT client, DWORD style, DWORD ex_style, int dpi);
 

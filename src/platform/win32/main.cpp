@@ -1,6 +1,7 @@
 // Quorvel for Windows: one copy per session, the real settings store, clock and process, the
 // main window, the loop.
 #include "platform/win32/main_window.h"
+#include "platform/win32/message_loop.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/single_instance.h"
 

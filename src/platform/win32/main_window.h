@@ -8,8 +8,16 @@
 #include "mainwindow/frm_quorvel.h"
 #include "platform/win32/about_window.h"
 #include "platform/win32/win32_api.h"
-#include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_clipboard.h"
+#include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_label.h"
+#include "platform/win32/win32_locale.h"
+#include "platform/win32/win32_menu_item.h"
+#include "platform/win32/win32_process.h"
+#include "platform/win32/win32_screen.h"
 #include "platform/win32/win32_tray_icon.h"
+#include "platform/win32/win32_window.h"
+#include "platform/win32/window_style.h"
 
 namespace quorvel {
 
@@ -58,6 +66,12 @@ class MainWindow : public ReadoutSurface {
   void ApplyGeometry(const ReadoutGeometry& layout) override;
 
  private:
+  static constexpr DWORD kMainStyle = WindowStyleFor(kQuorvelWindow);
+  static constexpr DWORD kMainExStyle = WindowExStyleFor(kQuorvelWindow);
+
+  // True when the program runs under Wine rather than on Windows itself.
+  static bool RunningUnderWine();
+
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                     UINT_PTR id, DWORD_PTR self);
@@ -77,6 +91,13 @@ class MainWindow : public ReadoutSurface {
   SIZE OuterSize(int dpi) const;
   void OpenMenu(bool with_default, UINT default_id);
   void OnTimer(UINT_PTR id);
+  // Under Wine the owner is let go as the window is mapped and attached again once it is on
+  // screen; a move from outside maps it anew.
+  void OnShowWindow(WPARAM wparam, LPARAM lparam);
+  LRESULT OnWindowPosChanged(WPARAM wparam, LPARAM lparam);
+  // The text and background colours of a readout label, and the brush that paints it; 0 for any
+  // other control.
+  LRESULT LabelColours(HDC dc, HWND control);
   // Hides the window and shows it again where it stands, so a window manager takes it as it
   // took it at its first map.
   void MapAnew();
@@ -115,11 +136,5 @@ class MainWindow : public ReadoutSurface {
 
 // The menu command id of each popup item.
 UINT MenuCommandId(MenuId id);
-
-// Runs the message loop until WM_QUIT; keyboard input of an About box goes through its dialog
-// navigation first.
-int RunMessageLoop();
-// Handles one message as the loop does.
-void DispatchOne(MSG& message);
 
 }  // namespace quorvel

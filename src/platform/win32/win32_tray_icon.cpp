@@ -2,9 +2,8 @@
 // and deleted at once when it is switched off, so no icon outlives the program.
 #include "platform/win32/win32_tray_icon.h"
 
-#include <climits>
-
 #include "platform/win32/debug_output.h"
+#include "platform/win32/wide_text.h"
 
 namespace quorvel {
 
@@ -12,24 +11,15 @@ namespace {
 
 constexpr UINT kIconId = 1;
 
-// Converts `text` into `out` (kMaxTipChars + 1 units), cut so no surrogate pair is split.
-void TipToWide(std::string_view text, wchar_t* out, std::size_t capacity) {
-  out[0] = L'\0';
-  if (text.empty() || text.size() > INT_MAX / 2) return;
-  const int length = static_cast<int>(text.size());
-  wchar_t buffer[512];
-  int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, buffer, 512);
-  if (units <= 0) {
-    // Longer than any tip can show: convert the start only; the tail is cut anyway.
-    units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length < 512 ? length : 512, buffer, 512);
-    if (units <= 0) return;
-  }
-  std::size_t count = static_cast<std::size_t>(units);
+// Copies `wide` into `out` (`capacity` units with the terminating NUL), cut so no surrogate pair
+// is split.
+void CopyTip(const std::wstring& wide, wchar_t* out, std::size_t capacity) {
+  std::size_t count = wide.size();
   if (count > capacity - 1) {
     count = capacity - 1;
-    if (buffer[count - 1] >= 0xD800 && buffer[count - 1] <= 0xDBFF) --count;
+    if (wide[count - 1] >= 0xD800 && wide[count - 1] <= 0xDBFF) --count;
   }
-  for (std::size_t i = 0; i < count; ++i) out[i] = buffer[i];
+  wide.copy(out, count);
   out[count] = L'\0';
 }
 
@@ -44,7 +34,8 @@ void Win32TrayIcon::Attach(HWND owner, UINT callback, HICON icon, UINT host_chan
   callback_ = callback;
   host_changed_ = host_changed;
   icon_ = icon;
-  TipToWide(tip_, tip_wide_, kMaxTipChars + 1);
+  WidenInto(tip_, tip_scratch_);
+  CopyTip(tip_scratch_, tip_wide_, kMaxTipChars + 1);
 }
 
 NOTIFYICONDATAW Win32TrayIcon::Data(UINT flags) const {
@@ -118,7 +109,8 @@ void Win32TrayIcon::OnTaskbarCreated() {
 
 void Win32TrayIcon::SetTipText(std::string_view text) {
   tip_.assign(text);
-  TipToWide(tip_, tip_wide_, kMaxTipChars + 1);
+  WidenInto(tip_, tip_scratch_);
+  CopyTip(tip_scratch_, tip_wide_, kMaxTipChars + 1);
   // Not there yet: the next attempt to add it carries this tip.
   if (!added_) return;
   NOTIFYICONDATAW data = Data(NIF_TIP);

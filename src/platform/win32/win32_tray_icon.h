@@ -61,6 +61,7 @@ class Win32TrayIcon : public TrayIcon {
   UINT host_changed_ = 0;
   HICON icon_ = nullptr;
   std::string tip_{kInitialTipText};
+  std::wstring tip_scratch_;  // the whole tip in UTF-16, kept so a tick allocates nothing
   wchar_t tip_wide_[kMaxTipChars + 1] = {};
   ShellNotify notify_;
   UINT retry_ms_;

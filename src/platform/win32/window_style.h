@@ -2,7 +2,7 @@
 // border, title-bar buttons and taskbar button from the same table the other backend reads.
 #pragma once
 
-#include "mainwindow/layout.h"
+#include "layout/layout.h"
 #include "platform/win32/win32_api.h"
 
 namespace quorvel {

@@ -1,50 +1,12 @@
-// The Windows backend's small platform objects on the Win32 API.
-#include "platform/win32/win32_parts.h"
+// A top-level window's verbs on the Win32 API, in twips of its outer frame at its DPI.
+#include "platform/win32/win32_window.h"
 
-#include <cmath>
-#include <cstring>
-#include <string>
-
-#include "mainwindow/layout.h"
-#include "platform/win32/debug_output.h"
+#include "layout/layout.h"
 #include "platform/win32/dpi.h"
-#include "platform/win32/wide_text.h"
 
 namespace quorvel {
 
-HFONT CreateLayoutFont(const Font& font, int dpi) {
-  LOGFONTW logfont{};
-  logfont.lfHeight = -static_cast<LONG>(std::lround(font.points * dpi / 72.0));
-  logfont.lfWeight = font.weight;
-  logfont.lfItalic = font.italic ? TRUE : FALSE;
-  logfont.lfUnderline = font.underline ? TRUE : FALSE;
-  logfont.lfStrikeOut = font.strikeout ? TRUE : FALSE;
-  logfont.lfCharSet = static_cast<BYTE>(font.charset);
-  logfont.lfQuality = DEFAULT_QUALITY;
-  const std::wstring face = Widen(font.face);
-  face.copy(logfont.lfFaceName, LF_FACESIZE - 1);
-  return CreateFontIndirectW(&logfont);
-}
-
-HWND ReportIfMissing(HWND hwnd, const char* what) {
-  if (hwnd == nullptr)
-    ReportFailure(std::string("cannot create ") + what + ErrorSuffix(GetLastError()));
-  return hwnd;
-}
-
-void Win32Label::SetCaption(std::string_view text) {
-  WidenInto(text, scratch_);
-  // An unchanged text is not set again, so a label does not flicker through a repaint per tick.
-  if (scratch_ == shown_) return;
-  shown_.swap(scratch_);
-  if (hwnd_ != nullptr) SetWindowTextW(hwnd_, shown_.c_str());
-}
-
 namespace {
-
-float ToTwips(int pixels, int dpi) {
-  return static_cast<float>(PixelsToTwips(pixels, dpi));
-}
 
 // The offset of workspace coordinates, which GetWindowPlacement uses, from screen coordinates.
 POINT WorkspaceOffset(const RECT& near_rect) {
@@ -136,7 +98,7 @@ float Win32Window::Left() const {
 // Window coordinates pass through 16-bit fields in the messages that report them (and through
 // X11's under Wine); a farther edge could not be told back.
 float Win32Window::MaxEdgeTwips() const {
-  return ToTwips(32767, WindowDpi(hwnd_));
+  return ToTwips(kMaxEdgePixels, WindowDpi(hwnd_));
 }
 
 float Win32Window::OuterWidth() const {
@@ -187,61 +149,6 @@ void Win32Window::Close() {
   const HWND hwnd = hwnd_;
   hwnd_ = nullptr;
   DestroyWindow(hwnd);
-}
-
-bool Win32MenuItem::Checked() const {
-  return menu_ != nullptr && (GetMenuState(menu_, id_, MF_BYCOMMAND) & MF_CHECKED) != 0;
-}
-
-void Win32MenuItem::SetChecked(bool checked) {
-  const UINT mark = checked ? MF_CHECKED : MF_UNCHECKED;
-  if (menu_ != nullptr) CheckMenuItem(menu_, id_, MF_BYCOMMAND | mark);
-}
-
-void Win32Clipboard::SetText(std::string_view text) {
-  const std::wstring wide = Widen(text);
-  bool opened = false;
-  for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
-    // Another program may hold the clipboard for a moment; after a short while we give up.
-    if (attempt > 0) Sleep(kOpenRetryMs);
-    opened = OpenClipboard(owner_) != FALSE;
-  }
-  if (!opened) {
-    ReportFailure("nothing copied: another program holds the clipboard");
-    return;
-  }
-  // Taking ownership drops every format of an earlier copy, so only our text is left.
-  EmptyClipboard();
-  bool copied = false;
-  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
-  if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-    if (void* target = GlobalLock(memory)) {
-      std::memcpy(target, wide.c_str(), bytes);
-      GlobalUnlock(memory);
-      // Once SetClipboardData succeeds the memory is the system's; only a failure leaves it ours.
-      copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-      if (!copied) GlobalFree(memory);
-    } else {
-      GlobalFree(memory);
-    }
-  }
-  const DWORD error = copied ? 0 : GetLastError();
-  CloseClipboard();
-  if (!copied) ReportFailure("nothing copied: the clipboard took no text" + ErrorSuffix(error));
-}
-
-float Win32Screen::WidthTwips() const {
-  return ToTwips(GetSystemMetrics(SM_CXSCREEN), SystemDpi());
-}
-float Win32Screen::HeightTwips() const {
-  return ToTwips(GetSystemMetrics(SM_CYSCREEN), SystemDpi());
-}
-
-std::string Win32Locale::DecimalSeparator() const {
-  wchar_t separator[8] = {};
-  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
-  if (length <= 1) return ".";
-  return Narrow(std::wstring_view(separator, static_cast<std::size_t>(length - 1)));
 }
 
 }  // namespace quorvel
