@@ -562,23 +562,41 @@ def measure_native(subjects, work, watch, settle, window, host=None, host_figure
 
 IDLE_SESSIONS = [("x11", "X11 (icewm, XEmbed tray)"),
                  ("wayland", "native Wayland (weston headless, D-Bus tray)")]
+SESSION_STATES = [("shown", "Quorvel shown"), ("hidden", "Quorvel hidden"),
+                  ("plain-qt", "plain Qt widget"),
+                  ("plain-qt-nocheck", "plain Qt widget, no frame callback check")]
 
 
-def measure_sessions(quorvel, work, watch, settle, window, host, weston, figures):
-    """Quorvel alone, shown and hidden in the tray, on X11 and on native Wayland: wake-ups a
-    second and CPU ms a minute of its process, one after the other."""
+def measure_sessions(quorvel, plain_qt, work, watch, settle, window, host, weston, figures):
+    """Quorvel alone, shown and hidden in the tray, on X11 and on native Wayland, and the plain Qt
+    widget beside it as the floor of a Qt program that repaints once a second: wake-ups a second
+    (also by thread) and CPU ms a minute of its process, one after the other."""
     shown = {"Quorvel/Quorvel.ini": "[WindowPos]\nMini=no\n"}
     hidden = {"Quorvel/Quorvel.ini": "[WindowPos]\nMini=yes\n"}
     for session, _ in IDLE_SESSIONS:
-        for state, seed in (("shown", shown), ("hidden", hidden)):
+        for state, _ in SESSION_STATES:
             env = {}
             if session == "wayland":
                 env.update(weston.env)
                 if state == "hidden":  # the tray that lets the window start hidden
                     env.update(host.bus.env)
-            subject = Subject(f"quorvel-{session}-{state}", [quorvel], "Quorvel",
-                              private_config=True, seed=seed, env=env)
-            if session == "x11" and state == "shown":
+            if state.startswith("plain-qt"):
+                if not os.access(plain_qt, os.X_OK):
+                    continue
+                if state == "plain-qt-nocheck":
+                    # Quorvel turns off the check of Qt's Wayland plugin for a frame the
+                    # compositor has not answered; this is the plain widget under the same
+                    # setting, the floor for what Quorvel does per frame.
+                    if session != "wayland":
+                        continue
+                    env["QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"] = "0"
+                subject = Subject(f"{state}-{session}", [plain_qt], "plain-qt",
+                                  private_config=True, env=env)
+            else:
+                subject = Subject(f"quorvel-{session}-{state}", [quorvel], "Quorvel",
+                                  private_config=True, seed=shown if state == "shown" else hidden,
+                                  env=env)
+            if session == "x11" and state != "hidden":
                 process = start_all([subject], work, watch)[0]
             else:
                 process = Started(subject, subject.argv, work)
@@ -600,9 +618,15 @@ def measure_sessions(quorvel, work, watch, settle, window, host, weston, figures
                 elapsed = time.monotonic() - t0
             finally:
                 process.stop()
-            cell = figures.setdefault((session, state), {"wakeups": [], "cpu_ms_min": []})
+            cell = figures.setdefault((session, state),
+                                      {"wakeups": [], "cpu_ms_min": [], "threads": {}})
             cell["wakeups"].append(sum(d[1] for d in deltas.values()) / elapsed)
             cell["cpu_ms_min"].append(sum(d[2] for d in deltas.values()) / 1e6 * 60 / elapsed)
+            threads = {}
+            for name, switches, _ in deltas.values():
+                threads[name] = threads.get(name, 0) + switches / elapsed
+            for name, rate in threads.items():
+                cell["threads"].setdefault(name, []).append(rate)
 
 
 def measure_startup(subjects, work, watch, conditions, starts):
@@ -844,21 +868,20 @@ def print_host(figures, runs):
 def print_sessions(figures, runs):
     if not figures:
         return
-    print(f"\nQuorvel alone on X11 and on native Wayland, shown and hidden in the tray; medians of "
-          f"{runs} runs:\n")
-    print("| session | wake-ups per second, shown | CPU ms per minute, shown | "
-          "wake-ups per second, hidden | CPU ms per minute, hidden |")
+    print(f"\nQuorvel alone on X11 and on native Wayland, shown and hidden in the tray, and the "
+          f"plain Qt widget shown on the same session; medians of {runs} runs:\n")
+    print("| session | subject | wake-ups per second | by thread | CPU ms per minute |")
     print("|---|---|---|---|---|")
     for session, title in IDLE_SESSIONS:
-        cells = []
-        for state in ("shown", "hidden"):
+        for state, state_title in SESSION_STATES:
             cell = figures.get((session, state))
             if cell is None:
-                cells += ["-", "-"]
                 continue
-            cells += [f"{statistics.median(cell['wakeups']):.2f}",
-                      f"{statistics.median(cell['cpu_ms_min']):.1f}"]
-        print(f"| {title} | " + " | ".join(cells) + " |")
+            # Threads of one name (Qt's two Wayland event threads) are counted together.
+            threads = ", ".join(f"{name} {statistics.median(rates):.2f}"
+                                for name, rates in sorted(cell["threads"].items()))
+            print(f"| {title} | {state_title} | {statistics.median(cell['wakeups']):.2f} | "
+                  f"{threads} | {statistics.median(cell['cpu_ms_min']):.1f} |")
 
 
 def top_functions(path, count):
@@ -959,8 +982,8 @@ def main():
         for run in range(1, args.runs + 1):
             if quorvels:
                 log(f"run {run} of {args.runs}: shown and hidden on X11 and Wayland")
-                measure_sessions(args.quorvel, work, watch, args.settle, args.idle, host, weston,
-                                 session_figures)
+                measure_sessions(args.quorvel, os.path.join(args.peers, "quorvel_plain_qt"), work,
+                                 watch, args.settle, args.idle, host, weston, session_figures)
             if args.sessions_only:
                 continue
             log(f"run {run} of {args.runs}: start-up under three conditions")

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/qt_icons.h"
@@ -72,6 +73,8 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
     : events_(std::move(events)),
       service_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"),
       icon_theme_path_(FindIconThemePath()),
+      pixmap_16_(icon_theme_path_.empty() ? PixmapBytes(16) : std::vector<std::uint8_t>{}),
+      pixmap_32_(icon_theme_path_.empty() ? PixmapBytes(32) : std::vector<std::uint8_t>{}),
       tip_(tip),
       exported_tip_(tip) {
   if (!NoBusMeant()) {
@@ -338,8 +341,8 @@ int StatusNotifierItem::AppendIconPixmap(sd_bus_message* reply) const {
   int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
   // A picture only where no host could find the themed icon: it is most of what GetAll returns.
   if (icon_theme_path_.empty()) {
-    for (const int size : {16, 32}) {
-      const std::vector<std::uint8_t> bytes = PixmapBytes(size);
+    for (const auto& [size, bytes] :
+         {std::pair<int, const std::vector<std::uint8_t>&>{16, pixmap_16_}, {32, pixmap_32_}}) {
       if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "iiay");
       if (r >= 0) r = sd_bus_message_append(reply, "ii", size, size);
       if (r >= 0) r = sd_bus_message_append_array(reply, 'y', bytes.data(), bytes.size());

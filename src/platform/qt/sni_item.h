@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/qt/qt_menu.h"
 #include "platform/qt/sni_menu.h"
@@ -90,6 +91,8 @@ class StatusNotifierItem {
   SniEvents events_;
   std::string service_;
   std::string icon_theme_path_;
+  // The tray picture at 16 and 32 px, made once, only where no themed icon is found.
+  std::vector<std::uint8_t> pixmap_16_, pixmap_32_;
   std::string tip_;           // the latest tip
   std::string exported_tip_;  // the tip the host was last told of
   bool shown_ = false;
