@@ -74,9 +74,6 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   clipboard_.Attach(hwnd_);
   tray_.Attach(hwnd_, kTrayMessage, tray_picture_ != nullptr ? tray_picture_ : small_icon_,
                kTrayHostMessage);
-  // The taskbar may come up later than we do (a start at log-on); the icon goes on offering
-  // itself until it is taken.
-  tray_.AddAtStart();
 
   auto label = [this](LabelId id) -> Label& { return labels_[static_cast<std::size_t>(id)]; };
   form_ = std::make_unique<FrmQuorvel>(QuorvelParts{
@@ -96,10 +93,6 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
       .factory = factory_,
       .surface = *this,
   });
-  if (SetTimer(hwnd_, kTickTimer, kTimer1IntervalMs, nullptr) == 0) {
-    ReportFailure("cannot start Timer1: the readout will not refresh" +
-                  ErrorSuffix(GetLastError()));
-  }
 }
 
 MainWindow::~MainWindow() {
@@ -124,7 +117,15 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::Start() {
-  if (form_ != nullptr) form_->Start();
+  if (form_ == nullptr) return;
+  form_->Start();
+  // The taskbar may come up later than we do (a start at log-on); the icon goes on offering
+  // itself until it is taken, and the window learns when it is.
+  tray_.TryAdd();
+  if (SetTimer(hwnd_, kTickTimer, kTimer1IntervalMs, nullptr) == 0) {
+    ReportFailure("cannot start Timer1: the readout will not refresh" +
+                  ErrorSuffix(GetLastError()));
+  }
 }
 
 void MainWindow::AnswerLaterStarts() {

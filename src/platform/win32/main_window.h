@@ -47,7 +47,8 @@ class MainWindow : public ReadoutSurface {
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow() override;
 
-  // Form_Load, then the window shown unless it starts in the tray.
+  // The program's start, in the order both backends keep: Form_Load and the window shown unless
+  // it starts in the tray, then the tray icon offered, then Timer1 started.
   void Start();
   // From now on a later start of the program brings this window back (single_instance.h).
   void AnswerLaterStarts();

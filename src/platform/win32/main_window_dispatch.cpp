@@ -102,6 +102,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;  // never DefWindowProc: the shutdown ends the process, the window is not destroyed
     }
     case WM_QUERYENDSESSION:
+      // The user may still cancel the log-off: what the shutdown writes is written now, and the
+      // program goes on.
+      form_->SaveSettings();
       return TRUE;
     case WM_ENDSESSION:
       // A cancelled log-off leaves us running. A session that really ends gets the settings saved

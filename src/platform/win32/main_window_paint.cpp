@@ -25,7 +25,7 @@ LRESULT MainWindow::LabelColours(HDC dc, HWND control) {
                                                                             : colours_.word));
     SetBkColor(dc, ColourRef(colours_.window));
     // Made once per change of the system colours: nothing to create or free per paint.
-    return reinterpret_cast<LRESULT>(background_);
+    return reinterpret_cast<LRESULT>(Background());
   }
   return 0;
 }
