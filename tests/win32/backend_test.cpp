@@ -372,6 +372,8 @@ TEST(MainWindowTray, StartsHiddenWhenStoredSoAndRestoresToTheStoredPlace) {
   RECT designed{};
   GetWindowRect(window.hwnd(), &designed);
   window.Start();
+  // The taskbar is up: the window is never shown, not even until the shell has taken the icon.
+  EXPECT_FALSE(IsWindowVisible(window.hwnd()));
   Pump(100);
   EXPECT_FALSE(IsWindowVisible(window.hwnd()));
   EXPECT_TRUE(Topmost(window.hwnd()));

@@ -83,11 +83,21 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case kTrayMessage:
-      // Each click is reported once: the right button on release, the left on a double-click.
-      if (LOWORD(lparam) == WM_RBUTTONUP) {
-        form_->TrayIcon1_RightClick();
-      } else if (LOWORD(lparam) == WM_LBUTTONDBLCLK) {
-        form_->TrayIcon1_LeftDoubleClick();
+      // NOTE: the shell reports each press on the icon as a down and an up, and a double-click
+      // as a message of its own besides; the menu opens on the right button's release, as the
+      // shell's own menus do, and what a left click or double-click does is the handlers' say.
+      switch (LOWORD(lparam)) {
+        case WM_RBUTTONUP:
+          form_->TrayIcon1_RightClick();
+          break;
+        case WM_LBUTTONUP:
+          form_->TrayIcon1_Activate(TrayActivation::kClick);
+          break;
+        case WM_LBUTTONDBLCLK:
+          form_->TrayIcon1_Activate(TrayActivation::kDoubleClick);
+          break;
+        default:
+          break;
       }
       return 0;
     case kTrayHostMessage:
