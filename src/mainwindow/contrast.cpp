@@ -1,4 +1,4 @@
-// The contrast of two colours.
+// The contrast of two colours, and the readout's colours under a theme.
 #include "mainwindow/contrast.h"
 
 #include <algorithm>
@@ -22,6 +22,13 @@ double ContrastRatio(double luminance_a, double luminance_b) {
   const double lighter = std::max(luminance_a, luminance_b);
   const double darker = std::min(luminance_a, luminance_b);
   return (lighter + 0.05) / (darker + 0.05);
+}
+
+ReadoutColours ReadoutColoursFor(Colour theme_window, Colour theme_text) {
+  if (ContrastRatio(kNumberColour, theme_window) >= kReadableContrast) {
+    return {theme_window, kNumberColour, theme_text, true};
+  }
+  return {kDesignedWindowColour, kNumberColour, kDesignedWordColour, false};
 }
 
 }  // namespace quorvel

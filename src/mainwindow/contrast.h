@@ -3,6 +3,7 @@
 #pragma once
 
 #include "layout/layout.h"
+#include "mainwindow/layout.h"
 
 namespace quorvel {
 
@@ -19,6 +20,23 @@ inline double ContrastRatio(Colour a, Colour b) {
   return ContrastRatio(RelativeLuminance(Red(a), Green(a), Blue(a)),
                        RelativeLuminance(Red(b), Green(b), Blue(b)));
 }
+
+// The colours the readout draws in: the window's background, the numbers and the words.
+struct ReadoutColours {
+  Colour window;
+  Colour number;
+  Colour word;
+  bool follows_theme;  // false: the window keeps light colours of its own
+};
+
+// The light window the readout was designed on, and the words' colour on it.
+inline constexpr Colour kDesignedWindowColour = 0x00EFEFEF;
+inline constexpr Colour kDesignedWordColour = 0x00000000;
+
+// The readout's colours under a theme of these window and text colours. The numbers keep their
+// fixed colour; where it is unreadable on the theme's window (a dark or high-contrast theme), the
+// window keeps the designed light colours, and otherwise it follows the theme.
+ReadoutColours ReadoutColoursFor(Colour theme_window, Colour theme_text);
 
 // The colour value of red, green and blue from 0 to 255.
 constexpr Colour MakeColour(int red, int green, int blue) {

@@ -57,6 +57,9 @@ inline constexpr WindowSpec kQuorvelWindow{
     .taskbar_button = false,
 };
 
+// Timer1 ticks once a second for the whole life of the program, shown or hidden.
+inline constexpr unsigned kTimer1IntervalMs = 1000;
+
 // Frame1 stands 60 twips above the client area, so only its sides and bottom show.
 inline constexpr Rect kFrame1{60, -60, 4335, 495};
 

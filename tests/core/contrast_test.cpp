@@ -28,5 +28,40 @@ TEST(Contrast, RatiosOfKnownPairs) {
   EXPECT_EQ(MakeColour(0, 0, 192), kNumberColour);
 }
 
+TEST(Contrast, ReadoutColoursUnderThemes) {
+  struct Case {
+    const char* name;
+    Colour theme_window;
+    Colour theme_text;
+    bool follows;
+  };
+  const Case cases[] = {
+      {"designed light", MakeColour(239, 239, 239), MakeColour(0, 0, 0), true},
+      {"beige light", MakeColour(246, 240, 222), MakeColour(20, 20, 20), true},
+      {"white, high contrast", MakeColour(255, 255, 255), MakeColour(0, 0, 0), true},
+      {"grey just readable, 4.51:1", MakeColour(159, 159, 159), MakeColour(0, 0, 0), true},
+      {"grey just unreadable, 4.45:1", MakeColour(158, 158, 158), MakeColour(0, 0, 0), false},
+      {"dark", MakeColour(50, 50, 50), MakeColour(220, 220, 220), false},
+      {"black, high contrast", MakeColour(0, 0, 0), MakeColour(255, 255, 255), false},
+  };
+  for (const Case& c : cases) {
+    const ReadoutColours colours = ReadoutColoursFor(c.theme_window, c.theme_text);
+    EXPECT_EQ(colours.follows_theme, c.follows) << c.name;
+    EXPECT_EQ(colours.number, kNumberColour) << c.name;
+    if (c.follows) {
+      EXPECT_EQ(colours.window, c.theme_window) << c.name;
+      EXPECT_EQ(colours.word, c.theme_text) << c.name;
+    } else {
+      EXPECT_EQ(colours.window, kDesignedWindowColour) << c.name;
+      EXPECT_EQ(colours.word, kDesignedWordColour) << c.name;
+    }
+    // Whatever the theme, the numbers and the words read well on the window they get.
+    EXPECT_GE(ContrastRatio(colours.number, colours.window), kReadableContrast) << c.name;
+    if (!c.follows) {
+      EXPECT_GE(ContrastRatio(colours.word, colours.window), kReadableContrast) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -6,10 +6,13 @@
 
 namespace quorvel::scenarios {
 
-// The first and last columns that hold the number colour's ink; none: left stays -1.
+// The first and last columns that hold the number colour's ink; none: left stays -1. `core` is
+// the ink's purest pixel (0xRRGGBB), where blue stands farthest above red and green: the colour
+// the digits are drawn in, away from their anti-aliased edges.
 struct Ink {
   int left = -1;
   int right = -1;
+  std::uint32_t core = 0;
   int width() const { return left < 0 ? 0 : right - left + 1; }
 };
 
@@ -19,6 +22,7 @@ struct Ink {
 template <typename RgbAt>
 Ink NumberInk(int left, int top, int right, int bottom, RgbAt rgb_at) {
   Ink ink;
+  int purest = 0;
   for (int x = left; x < right; ++x) {
     for (int y = top; y < bottom; ++y) {
       const std::uint32_t pixel = rgb_at(x, y);
@@ -28,7 +32,8 @@ Ink NumberInk(int left, int top, int right, int bottom, RgbAt rgb_at) {
       if (blue > red + 60 && blue > green + 60) {
         if (ink.left < 0) ink.left = x;
         ink.right = x;
-        break;
+        const int purity = blue - (red > green ? red : green);
+        if (purity > purest) purest = purity, ink.core = pixel;
       }
     }
   }

@@ -1,7 +1,8 @@
 // The Windows backend driven in-process on its real windows, in what it alone does: the readout
-// growing and drawn at each DPI, the clipboard, a hidden start, the About box's keys, the tray
-// icon's return after a taskbar restart, the session's end, and no GDI or USER objects gained
-// over thousands of ticks. What both backends do is in scenarios_test.cpp.
+// growing and drawn at each DPI and under a dark colour scheme, the clipboard, a hidden start
+// with and without a taskbar, the About box's keys, the tray icon's return after a taskbar
+// restart, the session's end, and no GDI or USER objects gained over thousands of ticks. What
+// both backends do is in scenarios_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +14,11 @@
 #include <vector>
 
 #include "failure_support.h"
+#include "mainwindow/contrast.h"
+#include "platform/win32/registry_store.h"
 #include "platform/win32/wide_text.h"
 #include "scenarios/ink.h"
+#include "settings/settings.h"
 #include "win32/win32_test_support.h"
 
 #include <commctrl.h>
@@ -244,6 +248,95 @@ TEST(MainWindowLook, OnlyTheFramesSidesAndBottomShowAtEveryDpi) {
   ChangeDpi(main, 96);
 }
 
+// The colour that covers most of a rectangle of a picture.
+std::uint32_t Commonest(const Picture& picture, RECT area) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) pixels.push_back(picture.at(x, y));
+  }
+  std::sort(pixels.begin(), pixels.end());
+  std::uint32_t commonest = 0;
+  std::ptrdiff_t most = 0;
+  for (auto run = pixels.begin(); run != pixels.end();) {
+    const auto end = std::upper_bound(run, pixels.end(), *run);
+    if (end - run > most) most = end - run, commonest = *run;
+    run = end;
+  }
+  return commonest;
+}
+
+Colour FromRgb(std::uint32_t rgb) {
+  return MakeColour(static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+                    static_cast<int>(rgb & 0xFF));
+}
+
+// Sets the system's button colours as a colour scheme does (the system tells every window), and
+// puts the ones it found back at the end.
+class ButtonColours {
+ public:
+  ButtonColours() : face_(GetSysColor(COLOR_BTNFACE)), text_(GetSysColor(COLOR_BTNTEXT)) {}
+  ~ButtonColours() { Set(face_, text_); }
+  ButtonColours(const ButtonColours&) = delete;
+  ButtonColours& operator=(const ButtonColours&) = delete;
+  static void Set(COLORREF face, COLORREF text) {
+    const INT elements[] = {COLOR_BTNFACE, COLOR_BTNTEXT};
+    const COLORREF values[] = {face, text};
+    SetSysColors(2, elements, values);
+    Pump(100);
+  }
+  COLORREF face() const { return face_; }
+
+ private:
+  COLORREF face_;
+  COLORREF text_;
+};
+
+TEST(MainWindowLook, UnderADarkSchemeTheNumbersStayReadableOnTheWholeWindow) {
+  ButtonColours scheme;
+  const COLORREF black = RGB(0, 0, 0);
+  const COLORREF white = RGB(255, 255, 255);
+  struct Case {
+    const char* name;
+    COLORREF face_at_start;
+    COLORREF face_while_running;  // the scheme changed while the program runs
+    bool follows;                 // the window keeps the scheme's own button face
+  };
+  const Case cases[] = {
+      {"dark at start", black, black, false},
+      {"turned dark while running", scheme.face(), black, false},
+      {"back to the default while running", black, scheme.face(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ButtonColours::Set(c.face_at_start, white);
+    App app;
+    const HWND main = app.window.hwnd();
+    app.clock.now = 93'784'000;
+    SendMessageW(main, WM_TIMER, MainWindow::kTickTimer, 0);
+    if (c.face_while_running != c.face_at_start) ButtonColours::Set(c.face_while_running, white);
+    const Picture picture = Capture(main);
+    RECT client{};
+    GetClientRect(main, &client);
+    const std::uint32_t window = Commonest(picture, client);
+    for (const LabelId id : {LabelId::kOutputd, LabelId::kOutputm, LabelId::kOutputs}) {
+      const RECT area = ClientRectOf(main, app.window.label(id));
+      const std::uint32_t background = Commonest(picture, area);
+      const Ink ink = NumberInk(picture, area);
+      ASSERT_GT(ink.width(), 0) << "label " << static_cast<int>(id);
+      const double contrast = ContrastRatio(FromRgb(ink.core), FromRgb(background));
+      EXPECT_GE(contrast, kReadableContrast) << "label " << static_cast<int>(id) << ": " << std::hex
+                                             << ink.core << " on " << background;
+      // The labels and the gaps between them are one surface.
+      EXPECT_EQ(background, window) << "label " << static_cast<int>(id);
+    }
+    const COLORREF face = c.face_while_running;
+    const std::uint32_t scheme_face = static_cast<std::uint32_t>(GetRValue(face)) << 16 |
+                                      static_cast<std::uint32_t>(GetGValue(face)) << 8 |
+                                      GetBValue(face);
+    EXPECT_EQ(window == scheme_face, c.follows) << std::hex << window;
+  }
+}
+
 TEST(MainWindowReadout, CopyWhileAnotherProgramHoldsTheClipboardDoesNothingSoon) {
   App app;
   HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -279,6 +372,8 @@ TEST(MainWindowTray, StartsHiddenWhenStoredSoAndRestoresToTheStoredPlace) {
   RECT designed{};
   GetWindowRect(window.hwnd(), &designed);
   window.Start();
+  // The taskbar is up: the window is never shown, not even until the shell has taken the icon.
+  EXPECT_FALSE(IsWindowVisible(window.hwnd()));
   Pump(100);
   EXPECT_FALSE(IsWindowVisible(window.hwnd()));
   EXPECT_TRUE(Topmost(window.hwnd()));
@@ -354,6 +449,11 @@ struct ShellStandIn {
 };
 ShellStandIn g_shell;
 
+// The stand-in's taskbar is there while it takes calls.
+bool StandInTaskbarPresent() {
+  return !g_shell.refusing;
+}
+
 BOOL WINAPI StandInNotify(DWORD message, PNOTIFYICONDATAW data) {
   ++g_shell.calls;
   if (g_shell.refusing) return FALSE;
@@ -399,7 +499,7 @@ TEST(Win32Tray, ALongTipIsCutWithoutSplittingACharacter) {
                                      GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(owner, nullptr);
   {
-    Win32TrayIcon tray(&StandInNotify, 50);
+    Win32TrayIcon tray(&StandInNotify, 50, &StandInTaskbarPresent);
     tray.Attach(owner, WM_APP + 1, LoadIconW(nullptr, IDI_APPLICATION));
     ASSERT_TRUE(tray.TryAdd());
     const std::string clock_face = "\xF0\x9F\x95\x90";  // U+1F550: two UTF-16 units
@@ -432,7 +532,7 @@ TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
   constexpr UINT kRetryMs = 50;
   const DWORD wait = kRetryMs * 4;
   {
-    Win32TrayIcon tray(&StandInNotify, kRetryMs);
+    Win32TrayIcon tray(&StandInNotify, kRetryMs, &StandInTaskbarPresent);
     tray.Attach(owner, WM_APP + 1, LoadIconW(nullptr, IDI_APPLICATION));
 
     // No shell at the start, and for longer than any fixed number of tries would wait.
@@ -485,6 +585,59 @@ TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
   DestroyWindow(owner);
 }
 
+// FindWindowW as the stand-in shell's desktop answers it: no taskbar window while it refuses.
+HWND WINAPI StandInFindWindow(LPCWSTR class_name, LPCWSTR title) {
+  if (g_shell.refusing && class_name != nullptr && !IS_INTRESOURCE(class_name) &&
+      std::wstring_view(class_name) == L"Shell_TrayWnd") {
+    return nullptr;
+  }
+  static const auto real = reinterpret_cast<decltype(&FindWindowW)>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "FindWindowW")));
+  return real(class_name, title);
+}
+
+// A hidden start with the taskbar up never shows the window. One before the taskbar is up (a
+// start at log-on) shows it, with a taskbar button, since there is no tray to come back from; once
+// the taskbar takes the icon the window goes into it, as a start with that taskbar would have.
+TEST(MainWindowTray, AHiddenStartGoesIntoTheTrayWhenTheTaskbarTakesTheIcon) {
+  auto taskbar_button = [](HWND hwnd) {
+    return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0;
+  };
+  for (const bool taskbar_up : {true, false}) {
+    SCOPED_TRACE(taskbar_up ? "taskbar up" : "taskbar not up yet");
+    g_shell = ShellStandIn{};
+    g_shell.refusing = !taskbar_up;
+    test::ImportPatch notify("shell32.dll", "Shell_NotifyIconW",
+                             reinterpret_cast<const void*>(&StandInNotify));
+    test::ImportPatch find("user32.dll", "FindWindowW",
+                           reinterpret_cast<const void*>(&StandInFindWindow));
+    ASSERT_TRUE(notify.active() && find.active());
+    fake::Log log;
+    fake::FakeSettingsStore store{log};
+    store.Seed("WindowPos", "Mini", "yes");
+    fake::FakeProcess process{log};
+    fake::FixedClock clock;
+    MainWindow window{GetModuleHandleW(nullptr), {store, process, clock}};
+    const HWND main = window.hwnd();
+    window.Start();
+    // As the start leaves it, before any message is handled, and a while later.
+    EXPECT_EQ(IsWindowVisible(main) != FALSE, !taskbar_up);
+    EXPECT_EQ(taskbar_button(main), !taskbar_up);
+    Pump(200);
+    EXPECT_EQ(IsWindowVisible(main) != FALSE, !taskbar_up);
+    EXPECT_EQ(g_shell.holds, taskbar_up);
+
+    g_shell.refusing = false;
+    Pump(Win32TrayIcon::kRetryMs + 500);
+    EXPECT_TRUE(g_shell.holds);
+    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_FALSE(taskbar_button(main));
+    PostMessageW(main, MainWindow::kTrayMessage, 1, WM_LBUTTONDBLCLK);
+    Pump(200);
+    EXPECT_TRUE(IsWindowVisible(main));
+  }
+}
+
 // How many `message`s wait in this thread's queue for `owner`; they are taken out.
 int TakePosted(HWND owner, UINT message) {
   int count = 0;
@@ -500,7 +653,7 @@ TEST(Win32Tray, TellsItsOwnerEachTimeTheShellTakesOrLosesTheIcon) {
   ASSERT_NE(owner, nullptr);
   constexpr UINT kHostChanged = MainWindow::kTrayHostMessage;
   {
-    Win32TrayIcon tray(&StandInNotify, 50);
+    Win32TrayIcon tray(&StandInNotify, 50, &StandInTaskbarPresent);
     tray.Attach(owner, WM_APP + 1, LoadIconW(nullptr, IDI_APPLICATION), kHostChanged);
     g_shell.refusing = true;
     EXPECT_FALSE(tray.TryAdd());
@@ -526,13 +679,73 @@ TEST(Win32Tray, TellsItsOwnerEachTimeTheShellTakesOrLosesTheIcon) {
   DestroyWindow(owner);
 }
 
+// The text of a value stored under HKEY_CURRENT_USER\`path`, or "absent".
+std::wstring Stored(const std::wstring& path, const wchar_t* name) {
+  wchar_t text[64] = {};
+  DWORD bytes = sizeof(text);
+  if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &bytes) !=
+      ERROR_SUCCESS) {
+    return L"absent";
+  }
+  return text;
+}
+
+// The session asks whether it may end, and the user may still cancel the log-off: what the
+// shutdown writes is in the registry by the time the answer (yes) is given, and the program goes
+// on as before.
+TEST(MainWindowShutdown, TheSessionsQuestionSavesWhatTheShutdownSavesAndTheProgramGoesOn) {
+  const std::wstring base = L"Software\\QuorvelSessionTest";
+  struct Case {
+    const char* name;
+    bool minimised;
+    const wchar_t* mini;
+  };
+  const Case cases[] = {{"shown", false, L"no"}, {"hidden in the tray", true, L"yes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegDeleteTreeW(HKEY_CURRENT_USER, base.c_str());
+    RegistrySettingsStore store(HKEY_CURRENT_USER, base);
+    const std::wstring key = store.KeyPath(kAppName, kSectionWindowPos);
+    fake::Log log;
+    fake::FakeProcess process{log};
+    fake::FixedClock clock;
+    MainWindow window{GetModuleHandleW(nullptr), {store, process, clock}};
+    window.Start();
+    const HWND main = window.hwnd();
+    SetWindowPos(main, nullptr, 120, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump(100);
+    RECT place{};
+    GetWindowRect(main, &place);
+    if (c.minimised) SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump(100);
+
+    EXPECT_EQ(SendMessageW(main, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(Stored(key, L"Mini"), c.mini);
+    const std::wstring top = c.minimised ? L"absent" : std::to_wstring(place.top * 15);
+    const std::wstring left = c.minimised ? L"absent" : std::to_wstring(place.left * 15);
+    EXPECT_EQ(Stored(key, L"Top"), top);
+    EXPECT_EQ(Stored(key, L"Left"), left);
+
+    // The log-off was cancelled: the readout goes on, with its icon, and nothing has ended.
+    SendMessageW(main, WM_ENDSESSION, FALSE, 0);
+    clock.now = 61'000;
+    SendMessageW(main, WM_TIMER, MainWindow::kTickTimer, 0);
+    EXPECT_EQ(Text(window.label(LabelId::kOutputm)), L"01");
+    EXPECT_EQ(IsWindowVisible(main) != FALSE, !c.minimised);
+    EXPECT_TRUE(IconPresent(main));
+    EXPECT_EQ(process.ends, 0);
+    EXPECT_FALSE(window.form().Ended());
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, base.c_str());
+}
+
 TEST(MainWindowShutdown, TheSessionsEndSavesAndLeavesTheEndToTheSessionAndACancelledOneNothing) {
   App app;
   SendMessageW(app.window.hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_EQ(SendMessageW(app.window.hwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);
   SendMessageW(app.window.hwnd(), WM_ENDSESSION, FALSE, 0);  // the log-off was cancelled
   EXPECT_EQ(app.process.ends, 0);
-  EXPECT_EQ(app.store.size(), 0u);
+  app.store.Seed("WindowPos", "Mini", "no");  // to see the session's end write it again
   // The session's end: saved and withdrawn, and the message answered; the session ends the
   // process, and nothing runs before it does.
   EXPECT_EQ(SendMessageW(app.window.hwnd(), WM_ENDSESSION, TRUE, 0), 0);

@@ -50,7 +50,7 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
   MakeReadoutAccessible(widget_);
   menu_.Bind(&form_);
   tray_.Bind(&form_);
-  timer_.setInterval(1000);
+  timer_.setInterval(static_cast<int>(kTimer1IntervalMs));
   QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
     form_.Timer1_Timer();
     AnnounceReadout(widget_);
@@ -58,11 +58,11 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
 }
 
 void QtQuorvel::Start() {
-  timer_.start();
   form_.Start();
   // Docking the icon in the notification area takes several round trips to the X server; with
   // the window's map asked for first, the window manager maps the window meanwhile.
   tray_.Show();
+  timer_.start();
 }
 
 void QtQuorvel::ApplyGeometry(const ReadoutGeometry& geometry) {

@@ -22,8 +22,8 @@ class QtQuorvel : private ReadoutSurface {
   QtQuorvel(const QtQuorvel&) = delete;
   QtQuorvel& operator=(const QtQuorvel&) = delete;
 
-  // The program's start: Timer1 running, the load handler, the window shown unless hidden, then
-  // the tray icon.
+  // The program's start, in the order both backends keep: the load handler and the window shown
+  // unless hidden, then the tray icon offered, then Timer1 started.
   void Start();
   // The system closes the window (session end, a signal): the same as its close box.
   void SystemClose();

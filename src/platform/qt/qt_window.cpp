@@ -579,23 +579,28 @@ void QuorvelWidget::ApplyGeometry(const ReadoutGeometry& layout) {
 
 namespace {
 
-// The light palette a dark theme's window gets: the colours the readout was designed on.
-QPalette ReadoutPalette() {
-  return QPalette(QColor(239, 239, 239));
+QColor ToQColor(Colour colour) {
+  return QColor(Red(colour), Green(colour), Blue(colour));
+}
+
+Colour FromQColor(const QColor& colour) {
+  return MakeColour(colour.red(), colour.green(), colour.blue());
 }
 
 }  // namespace
 
 void QuorvelWidget::FollowTheme() {
-  // The numbers keep their fixed colour, which a dark theme's window colour leaves unreadable;
-  // the window then keeps a light palette of its own (its labels, opaque or not, take their
-  // background from it), and otherwise follows the theme.
-  const QColor theme = QGuiApplication::palette().color(QPalette::Window);
-  const Colour background = MakeColour(theme.red(), theme.green(), theme.blue());
-  if (ContrastRatio(kNumberColour, background) >= kReadableContrast) {
+  // The window either follows the theme or keeps a light palette of its own (its labels, opaque
+  // or not, take their background from it); the number labels keep their own text colour.
+  const QPalette theme = QGuiApplication::palette();
+  const ReadoutColours colours = ReadoutColoursFor(FromQColor(theme.color(QPalette::Window)),
+                                                   FromQColor(theme.color(QPalette::WindowText)));
+  if (colours.follows_theme) {
     setPalette(QPalette());
   } else {
-    setPalette(ReadoutPalette());
+    QPalette own(ToQColor(colours.window));
+    own.setColor(QPalette::WindowText, ToQColor(colours.word));
+    setPalette(own);
   }
 }
 

@@ -74,9 +74,6 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   clipboard_.Attach(hwnd_);
   tray_.Attach(hwnd_, kTrayMessage, tray_picture_ != nullptr ? tray_picture_ : small_icon_,
                kTrayHostMessage);
-  // The taskbar may come up later than we do (a start at log-on); the icon goes on offering
-  // itself until it is taken.
-  tray_.AddAtStart();
 
   auto label = [this](LabelId id) -> Label& { return labels_[static_cast<std::size_t>(id)]; };
   form_ = std::make_unique<FrmQuorvel>(QuorvelParts{
@@ -96,10 +93,6 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
       .factory = factory_,
       .surface = *this,
   });
-  if (SetTimer(hwnd_, kTickTimer, kTickMs, nullptr) == 0) {
-    ReportFailure("cannot start Timer1: the readout will not refresh" +
-                  ErrorSuffix(GetLastError()));
-  }
 }
 
 MainWindow::~MainWindow() {
@@ -117,13 +110,22 @@ MainWindow::~MainWindow() {
   if (owner_ != nullptr) DestroyWindow(owner_);
   if (menu_ != nullptr) DestroyMenu(menu_);
   if (font_ != nullptr) DeleteObject(font_);
+  if (background_ != nullptr) DeleteObject(background_);
   for (HICON icon : {big_icon_, small_icon_, tray_picture_}) {
     if (icon != nullptr) DestroyIcon(icon);
   }
 }
 
 void MainWindow::Start() {
-  if (form_ != nullptr) form_->Start();
+  if (form_ == nullptr) return;
+  form_->Start();
+  // The taskbar may come up later than we do (a start at log-on); the icon goes on offering
+  // itself until it is taken, and the window learns when it is.
+  tray_.TryAdd();
+  if (SetTimer(hwnd_, kTickTimer, kTimer1IntervalMs, nullptr) == 0) {
+    ReportFailure("cannot start Timer1: the readout will not refresh" +
+                  ErrorSuffix(GetLastError()));
+  }
 }
 
 void MainWindow::AnswerLaterStarts() {
@@ -131,6 +133,7 @@ void MainWindow::AnswerLaterStarts() {
 }
 
 void MainWindow::CreateControls() {
+  FollowSystemColours();
   for (std::size_t i = 0; i < kLabelCount; ++i) {
     const LabelSpec& spec = kReadoutLabels[i];
     const DWORD align = spec.align == Align::kRight ? SS_RIGHT : SS_LEFT;

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "mainwindow/contrast.h"
 #include "mainwindow/frm_quorvel.h"
 #include "platform/win32/about_window.h"
 #include "platform/win32/win32_api.h"
@@ -36,7 +37,6 @@ class MainWindow : public ReadoutSurface {
   static constexpr UINT kOpenMenuMessage = WM_APP + 2;
   static constexpr UINT kTrayHostMessage = WM_APP + 3;
   static constexpr UINT_PTR kTickTimer = 1;
-  static constexpr UINT kTickMs = 1000;
   // Under Wine, once a window manager's moves of the window have settled for this long, the
   // window is mapped anew (see Handle).
   static constexpr UINT_PTR kRemapTimer = 3;
@@ -47,7 +47,8 @@ class MainWindow : public ReadoutSurface {
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow() override;
 
-  // Form_Load, then the window shown unless it starts in the tray.
+  // The program's start, in the order both backends keep: Form_Load and the window shown unless
+  // it starts in the tray, then the tray icon offered, then Timer1 started.
   void Start();
   // From now on a later start of the program brings this window back (single_instance.h).
   void AnswerLaterStarts();
@@ -98,6 +99,11 @@ class MainWindow : public ReadoutSurface {
   // The text and background colours of a readout label, and the brush that paints it; 0 for any
   // other control.
   LRESULT LabelColours(HDC dc, HWND control);
+  // Takes the system's button colours, through the core's rule, as the readout's colours, and
+  // redraws the window in them.
+  void FollowSystemColours();
+  // The brush of the readout's background.
+  HBRUSH Background() const;
   // Hides the window and shows it again where it stands, so a window manager takes it as it
   // took it at its first map.
   void MapAnew();
@@ -112,6 +118,8 @@ class MainWindow : public ReadoutSurface {
   HWND frame_ = nullptr;
   std::array<HWND, kLabelCount> label_hwnds_{};
   HFONT font_ = nullptr;
+  ReadoutColours colours_{};
+  HBRUSH background_ = nullptr;  // of colours_.window, made anew when the system colours change
   int font_dpi_ = 0;
   HMENU menu_ = nullptr;
   HICON big_icon_ = nullptr;

@@ -58,6 +58,15 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_WINDOWPOSCHANGED:
       return OnWindowPosChanged(wparam, lparam);
+    case WM_SYSCOLORCHANGE:
+      FollowSystemColours();
+      break;
+    case WM_ERASEBKGND: {
+      RECT area{};
+      GetClientRect(hwnd_, &area);
+      FillRect(reinterpret_cast<HDC>(wparam), &area, Background());
+      return 1;
+    }
     case WM_CTLCOLORSTATIC:
       if (const LRESULT brush =
               LabelColours(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam))) {
@@ -74,11 +83,21 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case kTrayMessage:
-      // Each click is reported once: the right button on release, the left on a double-click.
-      if (LOWORD(lparam) == WM_RBUTTONUP) {
-        form_->TrayIcon1_RightClick();
-      } else if (LOWORD(lparam) == WM_LBUTTONDBLCLK) {
-        form_->TrayIcon1_LeftDoubleClick();
+      // NOTE: the shell reports each press on the icon as a down and an up, and a double-click
+      // as a message of its own besides; the menu opens on the right button's release, as the
+      // shell's own menus do, and what a left click or double-click does is the handlers' say.
+      switch (LOWORD(lparam)) {
+        case WM_RBUTTONUP:
+          form_->TrayIcon1_RightClick();
+          break;
+        case WM_LBUTTONUP:
+          form_->TrayIcon1_Activate(TrayActivation::kClick);
+          break;
+        case WM_LBUTTONDBLCLK:
+          form_->TrayIcon1_Activate(TrayActivation::kDoubleClick);
+          break;
+        default:
+          break;
       }
       return 0;
     case kTrayHostMessage:
@@ -93,6 +112,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;  // never DefWindowProc: the shutdown ends the process, the window is not destroyed
     }
     case WM_QUERYENDSESSION:
+      // The user may still cancel the log-off: what the shutdown writes is written now, and the
+      // program goes on.
+      form_->SaveSettings();
       return TRUE;
     case WM_ENDSESSION:
       // A cancelled log-off leaves us running. A session that really ends gets the settings saved

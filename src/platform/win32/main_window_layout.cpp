@@ -65,7 +65,8 @@ void MainWindow::ApplyGeometry(const ReadoutGeometry& layout) {
   const int dpi = font_dpi_;  // the dpi the window is laid out for now
   const SIZE size = OuterSize(dpi);
   if (IsIconic(hwnd_)) {
-    // A minimised window takes its new size in the place it is restored to.
+    // NOTE: a minimised window's rectangle is its icon's; it takes its new size in the place it
+    // is restored to, kept in its placement record.
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     if (GetWindowPlacement(hwnd_, &placement)) {

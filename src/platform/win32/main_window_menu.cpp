@@ -41,6 +41,8 @@ void MainWindow::CreateMenu() {
 }
 
 void MainWindow::OpenMenu(bool with_default, UINT default_id) {
+  // NOTE: TrackPopupMenu runs a loop of its own, which handles a second request to open the menu
+  // while this one is open; and a request posted before the shutdown may arrive after it.
   if (menu_open_ || form_->Ended()) return;
   SetMenuDefaultItem(menu_, with_default ? default_id : static_cast<UINT>(-1), FALSE);
   POINT at{};

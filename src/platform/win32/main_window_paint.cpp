@@ -3,26 +3,53 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/debug_output.h"
 #include "platform/win32/mouse_message.h"
+
+namespace quorvel {
+namespace {
+
+COLORREF ColourRef(Colour colour) {
+  return RGB(Red(colour), Green(colour), Blue(colour));
+}
+
+}  // namespace
+}  // namespace quorvel
 
 namespace quorvel {
 
 LRESULT MainWindow::LabelColours(HDC dc, HWND control) {
   for (std::size_t i = 0; i < kLabelCount; ++i) {
     if (label_hwnds_[i] != control) continue;
-    const Colour number = kNumberColour;
-    SetTextColor(dc, kReadoutLabels[i].kind == LabelKind::kNumber
-                         ? RGB(Red(number), Green(number), Blue(number))
-                         : GetSysColor(COLOR_BTNTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    // A system colour brush: owned by the system, nothing to create or free per paint.
-    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    SetTextColor(dc, ColourRef(kReadoutLabels[i].kind == LabelKind::kNumber ? colours_.number
+                                                                            : colours_.word));
+    SetBkColor(dc, ColourRef(colours_.window));
+    // Made once per change of the system colours: nothing to create or free per paint.
+    return reinterpret_cast<LRESULT>(Background());
   }
   return 0;
 }
 
+void MainWindow::FollowSystemColours() {
+  colours_ = ReadoutColoursFor(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNTEXT));
+  const HBRUSH brush = CreateSolidBrush(ColourRef(colours_.window));
+  if (brush == nullptr) {
+    ReportFailure("cannot make the readout's background brush" + ErrorSuffix(GetLastError()));
+    colours_ = {GetSysColor(COLOR_BTNFACE), kNumberColour, GetSysColor(COLOR_BTNTEXT), true};
+  }
+  if (background_ != nullptr) DeleteObject(background_);
+  background_ = brush;
+  if (hwnd_ != nullptr) {
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+}
+
+HBRUSH MainWindow::Background() const {
+  return background_ != nullptr ? background_ : GetSysColorBrush(COLOR_BTNFACE);
+}
+
 LRESULT CALLBACK MainWindow::FrameProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                       UINT_PTR id, DWORD_PTR) {
+                                       UINT_PTR id, DWORD_PTR self_ref) {
   // NOTE: a group box answers HTTRANSPARENT, which would hand a press on Frame1's surface to the
   // window and open the menu; Frame1 takes the press itself and does nothing with it.
   if (message == WM_NCHITTEST) return HTCLIENT;
@@ -30,7 +57,8 @@ LRESULT CALLBACK MainWindow::FrameProc(HWND hwnd, UINT message, WPARAM wparam, L
     // The window clips its children, so nobody else paints the gaps between the labels.
     RECT area{};
     GetClientRect(hwnd, &area);
-    FillRect(reinterpret_cast<HDC>(wparam), &area, GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(reinterpret_cast<HDC>(wparam), &area,
+             reinterpret_cast<const MainWindow*>(self_ref)->Background());
     return 1;
   }
   if (message == WM_PAINT || message == WM_PRINTCLIENT) {

@@ -1,5 +1,6 @@
-// The notification-area icon: added at load, kept up to date, re-added when the taskbar restarts,
-// and deleted at once when it is switched off, so no icon outlives the program.
+// The notification-area icon: offered once the window has loaded, kept up to date, re-added when
+// the taskbar restarts, and deleted at once when it is switched off, so no icon outlives the
+// program.
 #include "platform/win32/win32_tray_icon.h"
 
 #include "platform/win32/debug_output.h"
@@ -67,9 +68,15 @@ bool Win32TrayIcon::TryAdd() {
   return added_;
 }
 
+bool Win32TrayIcon::TaskbarWindowPresent() {
+  return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
+}
+
 void Win32TrayIcon::SetAdded(bool added) {
-  if (added == added_) return;
+  const bool was = Available();
+  offered_ = true;
   added_ = added;
+  if (Available() == was) return;
   if (host_changed_ != 0 && owner_ != nullptr) PostMessageW(owner_, host_changed_, 0, 0);
 }
 
@@ -93,13 +100,6 @@ void Win32TrayIcon::OnRetryTimer() {
     return;
   }
   TryAdd();
-}
-
-void Win32TrayIcon::AddAtStart() {
-  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-    if (attempt > 0) Sleep(kStartRetryMs);
-    if (TryAdd()) return;
-  }
 }
 
 void Win32TrayIcon::OnTaskbarCreated() {

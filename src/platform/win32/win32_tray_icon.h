@@ -14,28 +14,27 @@ class Win32TrayIcon : public TrayIcon {
  public:
   // Shell_NotifyIconW, or a test's stand-in for it.
   using ShellNotify = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
+  // Whether a taskbar is there to take icons, or a test's stand-in for the question.
+  using TaskbarPresent = bool (*)();
   // The tip holds at most this many UTF-16 units; a longer text is cut there.
   static constexpr std::size_t kMaxTipChars = 127;
-  // At start, how often and how far apart the icon is offered while the taskbar is not up yet.
-  static constexpr int kStartAttempts = 8;
-  static constexpr DWORD kStartRetryMs = 250;
   // While the icon is wanted and the shell has not taken it, it is offered again this often, on
   // a timer of the owner window with this id, which the owner hands to OnRetryTimer.
   static constexpr UINT_PTR kRetryTimer = 2;
   static constexpr UINT kRetryMs = 1000;
 
-  explicit Win32TrayIcon(ShellNotify notify = &Shell_NotifyIconW, UINT retry_ms = kRetryMs)
-      : notify_(notify), retry_ms_(retry_ms) {}
+  explicit Win32TrayIcon(ShellNotify notify = &Shell_NotifyIconW, UINT retry_ms = kRetryMs,
+                         TaskbarPresent taskbar_present = &TaskbarWindowPresent)
+      : notify_(notify), taskbar_present_(taskbar_present), retry_ms_(retry_ms) {}
   Win32TrayIcon(const Win32TrayIcon&) = delete;
   Win32TrayIcon& operator=(const Win32TrayIcon&) = delete;
   ~Win32TrayIcon() override;
 
   // `callback` is the message the icon's mouse events arrive with at `owner`. With
   // `host_changed`, that message is posted to `owner` whenever the shell takes the icon or loses
-  // it, so the window's handlers learn of it from the message loop, outside this call.
+  // it (or, at the first offer, when that differs from what Available() said before), so the
+  // window's handlers learn of it from the message loop, outside this call.
   void Attach(HWND owner, UINT callback, HICON icon, UINT host_changed = 0);
-  // Adds the icon, retrying for a short, bounded while when the taskbar is not there yet.
-  void AddAtStart();
   // Adds the icon, with the current tip, if it is wanted and not there; true when it is there
   // afterwards. While it is not, the retry timer runs.
   bool TryAdd();
@@ -48,12 +47,17 @@ class Win32TrayIcon : public TrayIcon {
   const std::string& TipText() const { return tip_; }
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
-  bool Available() const override { return added_; }
+  // Before the icon is first offered, whether a taskbar is there to take it; from then on,
+  // whether the shell holds it.
+  bool Available() const override { return offered_ ? added_ : taskbar_present_(); }
+
+  // Whether the taskbar's window (Shell_TrayWnd), which takes the icons, exists.
+  static bool TaskbarWindowPresent();
 
  private:
   NOTIFYICONDATAW Data(UINT flags) const;
   void Retry(bool on);
-  // Notes whether the shell holds the icon, and tells the owner when that changed.
+  // Notes whether the shell holds the icon, and tells the owner when Available() changed.
   void SetAdded(bool added);
 
   HWND owner_ = nullptr;
@@ -64,8 +68,10 @@ class Win32TrayIcon : public TrayIcon {
   std::wstring tip_scratch_;  // the whole tip in UTF-16, kept so a tick allocates nothing
   wchar_t tip_wide_[kMaxTipChars + 1] = {};
   ShellNotify notify_;
+  TaskbarPresent taskbar_present_;
   UINT retry_ms_;
   bool wanted_ = true;
+  bool offered_ = false;  // the shell has been asked to take the icon
   bool added_ = false;
   bool retrying_ = false;
 };
