@@ -112,7 +112,18 @@ void FrmQuorvel::RightButtonRule(std::int16_t button) {
   if (ended_) return;
   if (button == kRightButton) {
     Used();
-    parts_.mnuPopUp.Open();
+    OpenMenu(std::nullopt);
+  }
+}
+
+void FrmQuorvel::OpenMenu(std::optional<MenuId> default_item) {
+  PopupMenu& menu = parts_.mnuPopUp;
+  // A second press while the menu is open leaves that menu as it is.
+  if (menu.IsOpen()) return;
+  if (default_item) {
+    menu.Open(*default_item);
+  } else {
+    menu.Open();
   }
 }
 
@@ -124,12 +135,10 @@ void FrmQuorvel::mnuminimize_Click() {
 
 void FrmQuorvel::mnualwaystop_Click() {
   if (ended_) return;
-  MenuItem& item = parts_.mnualwaystop;
-  item.SetChecked(!item.Checked());
-  const bool on = item.Checked();
-  topmost_ = on;
-  parts_.window.SetTopmost(on);
-  parts_.store.WriteSetting(kAppName, kSectionOptions, kKeyOnTopWritten, YesNo(on));
+  topmost_ = !topmost_;
+  parts_.mnualwaystop.SetChecked(topmost_);
+  parts_.window.SetTopmost(topmost_);
+  parts_.store.WriteSetting(kAppName, kSectionOptions, kKeyOnTopWritten, YesNo(topmost_));
 }
 
 void FrmQuorvel::mnuabout_Click() {
@@ -171,7 +180,7 @@ void FrmQuorvel::Form_Resize() {
 void FrmQuorvel::TrayIcon1_RightClick() {
   if (ended_) return;
   Used();
-  parts_.mnuPopUp.Open(MenuId::kQuit);
+  OpenMenu(MenuId::kQuit);
 }
 
 void FrmQuorvel::TrayIcon1_LeftDoubleClick() {

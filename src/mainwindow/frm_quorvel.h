@@ -114,6 +114,8 @@ class FrmQuorvel {
 
  private:
   void RightButtonRule(std::int16_t button);
+  // Opens mnuPopUp, with `default_item` in bold, unless it is open already.
+  void OpenMenu(std::optional<MenuId> default_item);
   // Widens the readout when the day number has more digits than it was laid out for, and narrows
   // it back when it has fewer.
   void FitDayNumber(std::size_t digits);

@@ -59,10 +59,10 @@ class ReadoutSurface {
   virtual void ApplyGeometry(const ReadoutGeometry& geometry) = 0;
 };
 
+// A menu item's check mark, which the handlers set: they keep what it stands for themselves.
 class MenuItem {
  public:
   virtual ~MenuItem() = default;
-  virtual bool Checked() const = 0;
   virtual void SetChecked(bool checked) = 0;
 };
 
@@ -75,6 +75,8 @@ class PopupMenu {
   // Opens at the pointer; with a default item, that item is shown in bold.
   virtual void Open() = 0;
   virtual void Open(MenuId default_item) = 0;
+  // True from Open until the menu has closed.
+  virtual bool IsOpen() const = 0;
 };
 
 class Clipboard {

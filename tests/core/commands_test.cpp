@@ -140,6 +140,17 @@ TEST_F(Commands, OnlyTheRightButtonOpensThePopupWithNoDefaultItem) {
   }
 }
 
+TEST_F(Commands, NoPressOpensASecondMenuWhileOneIsOpen) {
+  p.menu.open = true;
+  form.Form_MouseDown(kRightButton, 0, 0.0f, 0.0f);
+  form.outputs_MouseDown(kRightButton, 0, 0.0f, 0.0f);
+  form.TrayIcon1_RightClick();
+  EXPECT_THAT(p.log, IsEmpty());
+  p.menu.open = false;  // closed: the next press opens it
+  form.TrayIcon1_RightClick();
+  EXPECT_THAT(p.log, ElementsAre("mnuPopUp.Open default=mnuQuit"));
+}
+
 TEST_F(Commands, CopyPutsTheCurrentTipOnTheClipboardAndNothingElse) {
   form.mnuminimize_Click();
   EXPECT_THAT(p.log, ElementsAre("Clipboard=Quorvel"));  // before the first tick

@@ -382,7 +382,7 @@ TEST_F(SniTest, TheExportedMenuRunsEachHandlerAndShowsTheCheckMark) {
         << signals_sent.join(' ').toStdString();
     EXPECT_TRUE(signals_sent.contains("LayoutUpdated")) << signals_sent.join(' ').toStdString();
   }
-  EXPECT_TRUE(app->menu().item(MenuId::kAlwaysTop).Checked());
+  EXPECT_TRUE(app->menu().action(MenuId::kAlwaysTop)->isChecked());
   EXPECT_TRUE(Layout().contains("'toggle-state': <1>"));
   // The window's own menu changes the mark too, and the host hears of it.
   app->form().mnualwaystop_Click();
