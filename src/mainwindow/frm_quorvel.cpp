@@ -18,7 +18,42 @@ std::optional<float> StoredEdge(std::string_view text, std::string_view decimal_
   return twips;
 }
 
-FrmQuorvel::FrmQuorvel(const QuorvelParts& parts) : parts_(parts) {}
+namespace {
+
+std::string& TextOf(ReadoutTexts& texts, LabelId id) {
+  switch (id) {
+    case LabelId::kOutputd:
+      return texts.outputd;
+    case LabelId::kDays1:
+      return texts.days1;
+    case LabelId::kOutputh:
+      return texts.outputh;
+    case LabelId::kHours1:
+      return texts.hours1;
+    case LabelId::kOutputm:
+      return texts.outputm;
+    case LabelId::kMinutes1:
+      return texts.minutes1;
+    case LabelId::kOutputs:
+      return texts.outputs;
+    case LabelId::kSeconds1:
+      break;
+  }
+  return texts.seconds1;
+}
+
+// What the backends build the labels and the icon with.
+ReadoutTexts TextsBeforeTheFirstTick() {
+  ReadoutTexts texts;
+  for (const LabelSpec& spec : kReadoutLabels) TextOf(texts, spec.id) = spec.design_text;
+  texts.tip = kInitialTipText;
+  return texts;
+}
+
+}  // namespace
+
+FrmQuorvel::FrmQuorvel(const QuorvelParts& parts)
+    : parts_(parts), shown_(TextsBeforeTheFirstTick()) {}
 
 void FrmQuorvel::Start() {
   Form_Load();
@@ -30,6 +65,8 @@ WindowState FrmQuorvel::State() const {
 }
 
 void FrmQuorvel::SetState(WindowState state) {
+  // NOTE: a state change shows a hidden window (ShowWindow; Qt's xcb window maps itself when its
+  // minimised state is cleared), so a hidden window's state is only noted.
   if (!visible_) {
     hidden_state_ = state;
     return;
@@ -45,11 +82,13 @@ void FrmQuorvel::SetVisible(bool visible) {
     window.SetVisible(false);
     return;
   }
+  // Every handler that shows the window has set it normal first: a window comes back normal,
+  // which is what the window shows it in. A window held as minimised is never shown (Start).
+  // NOTE: an X11 window manager drops a window's states when it is withdrawn, so whether it has a
+  // taskbar button is told again before every map.
+  if (!visible_) window.SetTaskbarButton(taskbar_button_);
   visible_ = true;
   window.SetVisible(true);
-  // A window comes back in its normal state; one hidden as minimised is minimised again.
-  if (hidden_state_ == WindowState::kMinimised) window.SetState(WindowState::kMinimised);
-  hidden_state_ = WindowState::kNormal;
   // Some window managers forget a window's topmost state while it is off the screen.
   if (topmost_) window.SetTopmost(true);
 }
@@ -93,9 +132,8 @@ void FrmQuorvel::Form_Load() {
 
 void FrmQuorvel::Timer1_Timer() {
   if (ended_) return;
-  RefreshReadout(parts_.clock, parts_.labels, parts_.tray, scratch_);
-  ticked_ = true;
-  FitDayNumber(scratch_.outputd.size());
+  RefreshReadout(parts_.clock, parts_.labels, parts_.tray, shown_, scratch_);
+  FitDayNumber(shown_.outputd.size());
   if (shown_for_want_of_tray_ && !edges_when_shown_) {
     edges_when_shown_ = Edges{parts_.window.Top(), parts_.window.Left()};
   }
@@ -130,7 +168,7 @@ void FrmQuorvel::OpenMenu(std::optional<MenuId> default_item) {
 void FrmQuorvel::mnuminimize_Click() {
   if (ended_) return;
   // The tip the icon carries: what the last tick wrote to it, or its first text before that.
-  parts_.clipboard.SetText(ticked_ ? std::string_view(scratch_.tip) : kInitialTipText);
+  parts_.clipboard.SetText(shown_.tip);
 }
 
 void FrmQuorvel::mnualwaystop_Click() {

@@ -20,7 +20,8 @@ enum class WindowState { kNormal, kMinimised };
 
 // A top-level window. Edges and sizes are twips of the outer frame, from the screen's top-left.
 // The window is a translation only: whether frmQuorvel is hidden, and in which state it comes back,
-// is kept by its handlers, which call SetState on a shown window alone.
+// is kept by its handlers, which call SetState on a shown window alone; the window does what it is
+// told.
 class Window {
  public:
   virtual ~Window() = default;

@@ -148,15 +148,11 @@ bool ExposeWatch::eventFilter(QObject*, QEvent* event) {
   return false;
 }
 
-QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskbar)
-    : widget_(widget.release()), twips_(twips), skip_taskbar_(skip_taskbar) {
+QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips)
+    : widget_(widget.release()), twips_(twips) {
   if (OnWayland()) PrepareWayland();
   // The native window exists from here on, so its states can be set before it is first mapped.
   widget_->winId();
-  if (skip_taskbar_ && x11::Available()) {
-    allowed_actions_ = std::make_unique<x11::AllowedActionsWatch>(
-        static_cast<std::uintptr_t>(widget_->winId()), [this] { AllowedActionsChanged(); });
-  }
   // Asked of the X server a moment after the window is shown or moved, so a drag costs one look,
   // not one for every step. Elsewhere there is no server to ask and the timer never runs: a
   // started QTimer without an interval would wake the event loop at every turn.
@@ -181,9 +177,10 @@ QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskb
 // and says so by leaving _NET_WM_ACTION_MINIMIZE out of its allowed actions; there the window
 // asks for no skip-taskbar state, so the user can still hide it in the tray by minimising.
 void QtWindow::AllowedActionsChanged() {
-  if (!widget_ || wm_refuses_minimise_ || !skip_taskbar_) return;
+  if (!widget_ || wm_refuses_minimise_) return;
   const auto id = static_cast<std::uintptr_t>(widget_->winId());
-  if (x11::MinimiseAllowed(id) != x11::Allowed::kNo) return;
+  if (!x11::HasState(id, x11::kSkipTaskbar) || x11::MinimiseAllowed(id) != x11::Allowed::kNo)
+    return;
   wm_refuses_minimise_ = true;
   x11::SetState(id, x11::kSkipTaskbar, false, widget_->isVisible());
 }
@@ -201,9 +198,7 @@ WindowState QtWindow::State() const {
 }
 
 void QtWindow::SetState(WindowState state) {
-  // NOTE: Qt's xcb window maps itself when a minimised state is cleared or when it is moved, even
-  // while hidden; the handlers change the state of a shown window only.
-  if (!widget_ || !widget_->isVisible()) return;
+  if (!widget_) return;
   // NOTE: a Wayland compositor minimises a window (KWin's task bar, its title bar) without telling
   // the program, which still counts it as shown and normal; the one way to bring it back that
   // every compositor honours is a new map of the window.
@@ -251,7 +246,7 @@ void QtWindow::SetVisible(bool visible) {
     return;
   }
   WriteStatesBeforeMap();
-  // A window hidden as minimised keeps Qt's minimised state, which would map it iconified.
+  // Shown in the normal state: a window hidden as minimised still has Qt's minimised state.
   const Qt::WindowStates states = widget_->windowState();
   if (states.testFlag(Qt::WindowMinimized)) widget_->setWindowState(states & ~Qt::WindowMinimized);
   const std::optional<QPoint> outer = offscreen_outer_;
@@ -268,8 +263,8 @@ void QtWindow::SetVisible(bool visible) {
 void QtWindow::WriteStatesBeforeMap() {
   const auto id = static_cast<std::uintptr_t>(widget_->winId());
   // NOTE: the window manager drops _NET_WM_STATE when a window is withdrawn, so the states are
-  // written again before every map; Qt merges its own into what it finds there.
-  x11::SetState(id, x11::kSkipTaskbar, skip_taskbar_ && !wm_refuses_minimise_, false);
+  // written again before every map (the handlers tell the taskbar button's just before); Qt merges
+  // its own into what it finds there.
   // NOTE: icewm never lets go of an above state that a window brought with it when mapped, so that
   // state is asked for once the window is mapped, as a change the window manager can undo.
   x11::SetState(id, x11::kAbove, false, false);
@@ -414,10 +409,13 @@ void QtWindow::SetTopmost(bool topmost) {
 }
 
 void QtWindow::SetTaskbarButton(bool shown) {
-  skip_taskbar_ = !shown;
   if (!widget_) return;
-  x11::SetState(static_cast<std::uintptr_t>(widget_->winId()), x11::kSkipTaskbar,
-                skip_taskbar_ && !wm_refuses_minimise_, widget_->isVisible());
+  const auto id = static_cast<std::uintptr_t>(widget_->winId());
+  if (!shown && !allowed_actions_ && x11::Available()) {
+    allowed_actions_ =
+        std::make_unique<x11::AllowedActionsWatch>(id, [this] { AllowedActionsChanged(); });
+  }
+  x11::SetState(id, x11::kSkipTaskbar, !shown && !wm_refuses_minimise_, widget_->isVisible());
 }
 
 void QtWindow::Activate() {
@@ -436,12 +434,7 @@ void QtWindow::Close() {
 
 // --- labels and frmQuorvel's surface ---
 
-QtLabel::QtLabel(ReadoutLabel* label) : label_(label), shown_(label->text().toStdString()) {}
-
 void QtLabel::SetCaption(std::string_view text) {
-  // Most ticks change one label of the eight; the others keep their text and need no new QString.
-  if (text == shown_) return;
-  shown_.assign(text);
   label_->ShowText(ToQString(text));
 }
 

@@ -61,8 +61,8 @@ class ExposeWatch : public QObject {
 // or soon after Close().
 class QtWindow : public Window {
  public:
-  // `skip_taskbar`: the window starts without a taskbar button.
-  QtWindow(std::unique_ptr<QWidget> widget, Twips twips, bool skip_taskbar);
+  // The window has a taskbar button until SetTaskbarButton(false).
+  QtWindow(std::unique_ptr<QWidget> widget, Twips twips);
   QtWindow(const QtWindow&) = delete;
   QtWindow& operator=(const QtWindow&) = delete;
   ~QtWindow() override;
@@ -105,7 +105,6 @@ class QtWindow : public Window {
 
   QPointer<QWidget> widget_;
   Twips twips_;
-  bool skip_taskbar_;
   // The window manager will not minimise a window without a taskbar button (xfwm4), so this
   // window keeps its button there: being able to hide it in the tray comes first.
   bool wm_refuses_minimise_ = false;
@@ -133,12 +132,11 @@ class ReadoutLabel;
 
 class QtLabel : public Label {
  public:
-  explicit QtLabel(ReadoutLabel* label);
+  explicit QtLabel(ReadoutLabel* label) : label_(label) {}
   void SetCaption(std::string_view text) override;
 
  private:
   ReadoutLabel* label_;
-  std::string shown_;  // what the label shows now, so an unchanged text costs no conversion
 };
 
 // Frame1: the border around the labels. It has no handler, so a press on its own surface ends here.

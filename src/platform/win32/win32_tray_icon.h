@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/win32/win32_api.h"
 #include "tray/tray_icon.h"
@@ -24,8 +25,7 @@ class Win32TrayIcon : public TrayIcon {
   static constexpr UINT_PTR kRetryTimer = 2;
   static constexpr UINT kRetryMs = 1000;
 
-  explicit Win32TrayIcon(ShellNotify notify = &Shell_NotifyIconW, UINT retry_ms = kRetryMs)
-      : notify_(notify), retry_ms_(retry_ms) {}
+  explicit Win32TrayIcon(ShellNotify notify = &Shell_NotifyIconW, UINT retry_ms = kRetryMs);
   Win32TrayIcon(const Win32TrayIcon&) = delete;
   Win32TrayIcon& operator=(const Win32TrayIcon&) = delete;
   ~Win32TrayIcon() override;
@@ -45,7 +45,7 @@ class Win32TrayIcon : public TrayIcon {
   bool Wanted() const { return wanted_; }
 
   // The tip the icon carries now, kept to add the icon again with it.
-  const std::string& TipText() const { return tip_; }
+  std::wstring_view TipText() const { return &tip_[0]; }
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
   bool Available() const override { return added_; }
@@ -60,9 +60,10 @@ class Win32TrayIcon : public TrayIcon {
   UINT callback_ = 0;
   UINT host_changed_ = 0;
   HICON icon_ = nullptr;
-  std::string tip_{kInitialTipText};
-  std::wstring tip_scratch_;  // the whole tip in UTF-16, kept so a tick allocates nothing
-  wchar_t tip_wide_[kMaxTipChars + 1] = {};
+  void KeepTip(std::string_view text);
+
+  std::wstring wide_;  // conversion buffer, kept so a tick allocates nothing
+  wchar_t tip_[kMaxTipChars + 1] = {};
   ShellNotify notify_;
   UINT retry_ms_;
   bool wanted_ = true;
