@@ -5,6 +5,9 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 
+#include "platform/qt/qt_layout.h"
+#include "platform/qt/qt_window.h"
+
 namespace quorvel::qt {
 namespace {}  // namespace
 
