@@ -3,6 +3,7 @@
 #include "mainwindow/frm_quorvel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "settings/settings.h"
@@ -20,32 +21,19 @@ std::optional<float> StoredEdge(std::string_view text, std::string_view decimal_
 
 namespace {
 
-std::string& TextOf(ReadoutTexts& texts, LabelId id) {
-  switch (id) {
-    case LabelId::kOutputd:
-      return texts.outputd;
-    case LabelId::kDays1:
-      return texts.days1;
-    case LabelId::kOutputh:
-      return texts.outputh;
-    case LabelId::kHours1:
-      return texts.hours1;
-    case LabelId::kOutputm:
-      return texts.outputm;
-    case LabelId::kMinutes1:
-      return texts.minutes1;
-    case LabelId::kOutputs:
-      return texts.outputs;
-    case LabelId::kSeconds1:
-      break;
-  }
-  return texts.seconds1;
-}
+// Each readout label's text among the readout texts, in LabelId's order.
+constexpr std::array<std::string ReadoutTexts::*, kLabelCount> kLabelTexts{
+    &ReadoutTexts::outputd, &ReadoutTexts::days1,    &ReadoutTexts::outputh,
+    &ReadoutTexts::hours1,  &ReadoutTexts::outputm,  &ReadoutTexts::minutes1,
+    &ReadoutTexts::outputs, &ReadoutTexts::seconds1,
+};
 
 // What the backends build the labels and the icon with.
 ReadoutTexts TextsBeforeTheFirstTick() {
   ReadoutTexts texts;
-  for (const LabelSpec& spec : kReadoutLabels) TextOf(texts, spec.id) = spec.design_text;
+  for (const LabelSpec& spec : kReadoutLabels) {
+    texts.*kLabelTexts[static_cast<std::size_t>(spec.id)] = spec.design_text;
+  }
   texts.tip = kInitialTipText;
   return texts;
 }

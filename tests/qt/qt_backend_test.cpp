@@ -33,6 +33,34 @@ TEST(QtTray, TheIconsToolTipIsTheTipOfTheLastTick) {
   app.window().SetVisible(false);
 }
 
+// The menu says while it is open, so the handlers leave an open menu alone: a right press on the
+// window while the tray's menu is up neither moves it nor takes Exit's bold away.
+TEST(QtMenu, ARightPressWhileTheTraysMenuIsOpenLeavesItAsItIs) {
+  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+  fake::Log log;
+  fake::FakeSettingsStore store{log};
+  fake::FakeProcess process{log};
+  fake::FixedClock clock;
+  QtQuorvel app(store, process, clock);
+  app.Start();
+  ASSERT_TRUE(WaitFor([&] { return Mapped(app.widget()); }));
+  QMenu& menu = app.menu().menu();
+  QCursor::setPos(app.widget().mapToGlobal(QPoint(5, 5)));
+  app.form().TrayIcon1_RightClick();
+  ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
+  const QPoint at = menu.pos();
+  QWidget* label = app.widget().label(LabelId::kOutputs);
+  QCursor::setPos(label->mapToGlobal(label->rect().center()));
+  QTest::mousePress(label, Qt::RightButton, {}, label->rect().center());
+  QTest::mouseRelease(label, Qt::RightButton, {}, label->rect().center());
+  QTest::qWait(100);
+  EXPECT_TRUE(menu.isVisible());
+  EXPECT_EQ(menu.pos(), at);
+  EXPECT_EQ(menu.defaultAction(), app.menu().action(MenuId::kQuit));
+  menu.hide();
+  app.window().SetVisible(false);
+}
+
 // The columns of `image` within `area` that hold the number colour's ink.
 Ink NumberInk(const QImage& image, const QRect& area) {
   return scenarios::NumberInk(area.left(), area.top(), area.right() + 1, area.bottom() + 1,
