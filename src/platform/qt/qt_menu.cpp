@@ -71,7 +71,8 @@ void QtPopupMenu::Bind(FrmQuorvel* form) {
     if (!handler) continue;
     if (spec.kind == MenuKind::kCheckable) {
       // NOTE: QAction flips a checkable action's mark itself before it reports the choice;
-      // Always On Top toggles the mark in its handler, so Qt's flip is taken back first.
+      // Always On Top's handler sets the mark from the state it keeps, so Qt's flip is taken back
+      // first.
       QtMenuItem* item = &this->item(spec.id);
       QObject::connect(action(spec.id), &QAction::triggered, &menu_,
                        [item] { item->TakeBackQtFlip(); });
