@@ -2,16 +2,17 @@
 #include "readout/refresh.h"
 
 #include <string>
-#include <utility>
 
 namespace quorvel {
 
 namespace {
 
 // Most ticks change one label of the eight: the others are not written, so they cost the backend
-// neither a conversion nor a repaint.
-void Write(Label& label, const std::string& text, const std::string& shown) {
-  if (text != shown) label.SetCaption(text);
+// neither a conversion nor a repaint, and only a changed text is copied.
+void Write(Label& label, const std::string& text, std::string& shown) {
+  if (text == shown) return;
+  shown.assign(text);
+  label.SetCaption(shown);
 }
 
 }  // namespace
@@ -30,9 +31,10 @@ void RefreshReadout(Clock& clock, const ReadoutLabels& labels, TrayIcon& tray, R
   Write(labels.outputm, scratch.outputm, shown.outputm);
   Write(labels.outputs, scratch.outputs, shown.outputs);
   // Two ticks in one second carry the same tip.
-  if (scratch.tip != shown.tip) tray.SetTipText(scratch.tip);
-  // The storage changes hands; no text is copied.
-  std::swap(shown, scratch);
+  if (scratch.tip != shown.tip) {
+    shown.tip.assign(scratch.tip);
+    tray.SetTipText(shown.tip);
+  }
 }
 
 }  // namespace quorvel
