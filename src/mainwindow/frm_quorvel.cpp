@@ -3,6 +3,7 @@
 #include "mainwindow/frm_quorvel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "settings/settings.h"
@@ -18,7 +19,29 @@ std::optional<float> StoredEdge(std::string_view text, std::string_view decimal_
   return twips;
 }
 
-FrmQuorvel::FrmQuorvel(const QuorvelParts& parts) : parts_(parts) {}
+namespace {
+
+// Each readout label's text among the readout texts, in LabelId's order.
+constexpr std::array<std::string ReadoutTexts::*, kLabelCount> kLabelTexts{
+    &ReadoutTexts::outputd, &ReadoutTexts::days1,    &ReadoutTexts::outputh,
+    &ReadoutTexts::hours1,  &ReadoutTexts::outputm,  &ReadoutTexts::minutes1,
+    &ReadoutTexts::outputs, &ReadoutTexts::seconds1,
+};
+
+// What the backends build the labels and the icon with.
+ReadoutTexts TextsBeforeTheFirstTick() {
+  ReadoutTexts texts;
+  for (const LabelSpec& spec : kReadoutLabels) {
+    texts.*kLabelTexts[static_cast<std::size_t>(spec.id)] = spec.design_text;
+  }
+  texts.tip = kInitialTipText;
+  return texts;
+}
+
+}  // namespace
+
+FrmQuorvel::FrmQuorvel(const QuorvelParts& parts)
+    : parts_(parts), shown_(TextsBeforeTheFirstTick()) {}
 
 void FrmQuorvel::Start() {
   Form_Load();
@@ -30,6 +53,8 @@ WindowState FrmQuorvel::State() const {
 }
 
 void FrmQuorvel::SetState(WindowState state) {
+  // NOTE: a state change shows a hidden window (ShowWindow; Qt's xcb window maps itself when its
+  // minimised state is cleared), so a hidden window's state is only noted.
   if (!visible_) {
     hidden_state_ = state;
     return;
@@ -45,11 +70,13 @@ void FrmQuorvel::SetVisible(bool visible) {
     window.SetVisible(false);
     return;
   }
+  // Every handler that shows the window has set it normal first: a window comes back normal,
+  // which is what the window shows it in. A window held as minimised is never shown (Start).
+  // NOTE: an X11 window manager drops a window's states when it is withdrawn, so whether it has a
+  // taskbar button is told again before every map.
+  if (!visible_) window.SetTaskbarButton(taskbar_button_);
   visible_ = true;
   window.SetVisible(true);
-  // A window comes back in its normal state; one hidden as minimised is minimised again.
-  if (hidden_state_ == WindowState::kMinimised) window.SetState(WindowState::kMinimised);
-  hidden_state_ = WindowState::kNormal;
   // Some window managers forget a window's topmost state while it is off the screen.
   if (topmost_) window.SetTopmost(true);
 }
@@ -93,9 +120,8 @@ void FrmQuorvel::Form_Load() {
 
 void FrmQuorvel::Timer1_Timer() {
   if (ended_) return;
-  RefreshReadout(parts_.clock, parts_.labels, parts_.tray, scratch_);
-  ticked_ = true;
-  FitDayNumber(scratch_.outputd.size());
+  RefreshReadout(parts_.clock, parts_.labels, parts_.tray, shown_, scratch_);
+  FitDayNumber(shown_.outputd.size());
   if (shown_for_want_of_tray_ && !edges_when_shown_) {
     edges_when_shown_ = Edges{parts_.window.Top(), parts_.window.Left()};
   }
@@ -112,24 +138,33 @@ void FrmQuorvel::RightButtonRule(std::int16_t button) {
   if (ended_) return;
   if (button == kRightButton) {
     Used();
-    parts_.mnuPopUp.Open();
+    OpenMenu(std::nullopt);
+  }
+}
+
+void FrmQuorvel::OpenMenu(std::optional<MenuId> default_item) {
+  PopupMenu& menu = parts_.mnuPopUp;
+  // A second press while the menu is open leaves that menu as it is.
+  if (menu.IsOpen()) return;
+  if (default_item) {
+    menu.Open(*default_item);
+  } else {
+    menu.Open();
   }
 }
 
 void FrmQuorvel::mnuminimize_Click() {
   if (ended_) return;
   // The tip the icon carries: what the last tick wrote to it, or its first text before that.
-  parts_.clipboard.SetText(ticked_ ? std::string_view(scratch_.tip) : kInitialTipText);
+  parts_.clipboard.SetText(shown_.tip);
 }
 
 void FrmQuorvel::mnualwaystop_Click() {
   if (ended_) return;
-  MenuItem& item = parts_.mnualwaystop;
-  item.SetChecked(!item.Checked());
-  const bool on = item.Checked();
-  topmost_ = on;
-  parts_.window.SetTopmost(on);
-  parts_.store.WriteSetting(kAppName, kSectionOptions, kKeyOnTopWritten, YesNo(on));
+  topmost_ = !topmost_;
+  parts_.mnualwaystop.SetChecked(topmost_);
+  parts_.window.SetTopmost(topmost_);
+  parts_.store.WriteSetting(kAppName, kSectionOptions, kKeyOnTopWritten, YesNo(topmost_));
 }
 
 void FrmQuorvel::mnuabout_Click() {
@@ -171,7 +206,7 @@ void FrmQuorvel::Form_Resize() {
 void FrmQuorvel::TrayIcon1_RightClick() {
   if (ended_) return;
   Used();
-  parts_.mnuPopUp.Open(MenuId::kQuit);
+  OpenMenu(MenuId::kQuit);
 }
 
 void FrmQuorvel::TrayIcon1_LeftDoubleClick() {

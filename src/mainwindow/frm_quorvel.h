@@ -114,6 +114,8 @@ class FrmQuorvel {
 
  private:
   void RightButtonRule(std::int16_t button);
+  // Opens mnuPopUp, with `default_item` in bold, unless it is open already.
+  void OpenMenu(std::optional<MenuId> default_item);
   // Widens the readout when the day number has more digits than it was laid out for, and narrows
   // it back when it has fewer.
   void FitDayNumber(std::size_t digits);
@@ -121,7 +123,7 @@ class FrmQuorvel {
   // The shutdown's writes and the icon's withdrawal; false when the shutdown has already run.
   bool SaveAndWithdraw();
   // The window's state and visibility as the handlers set them; a hidden window's state is kept
-  // here and taken along when it is shown, since the window system keeps none for it.
+  // here, since the window system keeps none for it, and is normal again once it is shown.
   void SetState(WindowState state);
   void SetVisible(bool visible);
   void TrayAppeared();
@@ -136,14 +138,14 @@ class FrmQuorvel {
 
   QuorvelParts parts_;
   std::unique_ptr<FrmAbout> about_;
-  // Storage lent to each tick; afterwards it holds that tick's texts, and its tip is the one the
-  // icon carries, which Copy To Clipboard copies. No tick reads what the one before left.
-  ReadoutTexts scratch_;
-  bool ticked_ = false;  // before the first tick the icon carries kInitialTipText
+  // What the labels and the icon show: their design texts and kInitialTipText until the first
+  // tick, then what the last tick wrote. Its tip is the one Copy To Clipboard copies.
+  ReadoutTexts shown_;
+  ReadoutTexts scratch_;  // storage lent to each tick
   bool visible_ = false;
   WindowState hidden_state_ = WindowState::kNormal;  // while hidden
   bool topmost_ = false;
-  bool taskbar_button_ = false;
+  bool taskbar_button_ = kQuorvelWindow.taskbar_button;
   bool tray_present_ = true;
   // True while the window is shown only because no tray was there to hide it in, though a start
   // with a tray would have left it hidden, and the user has not touched it since.

@@ -20,7 +20,8 @@ enum class WindowState { kNormal, kMinimised };
 
 // A top-level window. Edges and sizes are twips of the outer frame, from the screen's top-left.
 // The window is a translation only: whether frmQuorvel is hidden, and in which state it comes back,
-// is kept by its handlers, which call SetState on a shown window alone.
+// is kept by its handlers, which call SetState on a shown window alone; the window does what it is
+// told.
 class Window {
  public:
   virtual ~Window() = default;
@@ -59,10 +60,10 @@ class ReadoutSurface {
   virtual void ApplyGeometry(const ReadoutGeometry& geometry) = 0;
 };
 
+// A menu item's check mark, which the handlers set: they keep what it stands for themselves.
 class MenuItem {
  public:
   virtual ~MenuItem() = default;
-  virtual bool Checked() const = 0;
   virtual void SetChecked(bool checked) = 0;
 };
 
@@ -75,6 +76,8 @@ class PopupMenu {
   // Opens at the pointer; with a default item, that item is shown in bold.
   virtual void Open() = 0;
   virtual void Open(MenuId default_item) = 0;
+  // True from Open until the menu has closed.
+  virtual bool IsOpen() const = 0;
 };
 
 class Clipboard {

@@ -1,22 +1,40 @@
 // One tick of the readout.
 #include "readout/refresh.h"
 
+#include <string>
+
 namespace quorvel {
 
-void RefreshReadout(Clock& clock, const ReadoutLabels& labels, TrayIcon& tray,
+namespace {
+
+// Most ticks change one label of the eight: the others are not written, so they cost the backend
+// neither a conversion nor a repaint, and only a changed text is copied.
+void Write(Label& label, const std::string& text, std::string& shown) {
+  if (text == shown) return;
+  shown.assign(text);
+  label.SetCaption(shown);
+}
+
+}  // namespace
+
+void RefreshReadout(Clock& clock, const ReadoutLabels& labels, TrayIcon& tray, ReadoutTexts& shown,
                     ReadoutTexts& scratch) {
   const std::uint64_t count = clock.MillisecondsSinceStart();
   MakeReadoutTexts(SplitRunningTime(count), scratch);
 
-  labels.days1.SetCaption(scratch.days1);
-  labels.hours1.SetCaption(scratch.hours1);
-  labels.minutes1.SetCaption(scratch.minutes1);
-  labels.seconds1.SetCaption(scratch.seconds1);
-  labels.outputd.SetCaption(scratch.outputd);
-  labels.outputh.SetCaption(scratch.outputh);
-  labels.outputm.SetCaption(scratch.outputm);
-  labels.outputs.SetCaption(scratch.outputs);
-  tray.SetTipText(scratch.tip);
+  Write(labels.days1, scratch.days1, shown.days1);
+  Write(labels.hours1, scratch.hours1, shown.hours1);
+  Write(labels.minutes1, scratch.minutes1, shown.minutes1);
+  Write(labels.seconds1, scratch.seconds1, shown.seconds1);
+  Write(labels.outputd, scratch.outputd, shown.outputd);
+  Write(labels.outputh, scratch.outputh, shown.outputh);
+  Write(labels.outputm, scratch.outputm, shown.outputm);
+  Write(labels.outputs, scratch.outputs, shown.outputs);
+  // Two ticks in one second carry the same tip.
+  if (scratch.tip != shown.tip) {
+    shown.tip.assign(scratch.tip);
+    tray.SetTipText(shown.tip);
+  }
 }
 
 }  // namespace quorvel

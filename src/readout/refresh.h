@@ -21,10 +21,11 @@ struct ReadoutLabels {
   Label& seconds1;
 };
 
-// Reads the count once, then writes the four words, the four numbers and the tip, in that order.
-// `scratch` only lends its storage: nothing in it is read, and afterwards it holds this tick's
-// texts.
-void RefreshReadout(Clock& clock, const ReadoutLabels& labels, TrayIcon& tray,
+// Reads the count once, then writes the four words, the four numbers and the tip, in that order,
+// each only where it differs from `shown`, which holds what the labels and the tip show; afterwards
+// it holds this tick's texts. `scratch` only lends its storage: nothing in it is read before it is
+// written.
+void RefreshReadout(Clock& clock, const ReadoutLabels& labels, TrayIcon& tray, ReadoutTexts& shown,
                     ReadoutTexts& scratch);
 
 }  // namespace quorvel

@@ -34,16 +34,21 @@ TEST_F(Commands, BeforeTheFirstTickTheLabelsHoldTheirDesignTexts) {
 TEST_F(Commands, EachTickReadsTheCountOnceAndWritesWordsThenNumbersThenTheTip) {
   p.clock.now = 93'784'000;
   form.Timer1_Timer();
-  EXPECT_THAT(
-      p.log,
-      ElementsAre("Clock.Read", "days1.Caption=Day,", "hours1.Caption=Hours,",
-                  "minutes1.Caption=Minutes,", "seconds1.Caption=Seconds", "outputd.Caption=1",
-                  "outputh.Caption=2", "outputm.Caption=03", "outputs.Caption=04",
-                  "TrayIcon1.TipText=Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds"));
-  // The same texts again are written again: every tick writes all nine.
+  EXPECT_THAT(p.log,
+              // "Seconds" is what seconds1 shows from the start: it is not written.
+              ElementsAre("Clock.Read", "days1.Caption=Day,", "hours1.Caption=Hours,",
+                          "minutes1.Caption=Minutes,", "outputd.Caption=1", "outputh.Caption=2",
+                          "outputm.Caption=03", "outputs.Caption=04",
+                          "TrayIcon1.TipText=Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds"));
+  // The same texts again are not written again; a new second writes its number and the tip.
   p.ClearLog();
   form.Timer1_Timer();
-  EXPECT_EQ(p.log.size(), 10u);
+  EXPECT_THAT(p.log, ElementsAre("Clock.Read"));
+  p.clock.now += 1000;
+  form.Timer1_Timer();
+  EXPECT_THAT(p.log,
+              ElementsAre("Clock.Read", "Clock.Read", "outputs.Caption=05",
+                          "TrayIcon1.TipText=Quorvel: 1 Day, 2 Hours, 03 Minutes, 05 Seconds"));
 }
 
 TEST_F(Commands, TicksGoOnWhileTheWindowIsHidden) {
@@ -138,6 +143,17 @@ TEST_F(Commands, OnlyTheRightButtonOpensThePopupWithNoDefaultItem) {
     EXPECT_THAT(p.log, ElementsAre("mnuPopUp.Open"));
     p.ClearLog();
   }
+}
+
+TEST_F(Commands, NoPressOpensASecondMenuWhileOneIsOpen) {
+  p.menu.open = true;
+  form.Form_MouseDown(kRightButton, 0, 0.0f, 0.0f);
+  form.outputs_MouseDown(kRightButton, 0, 0.0f, 0.0f);
+  form.TrayIcon1_RightClick();
+  EXPECT_THAT(p.log, IsEmpty());
+  p.menu.open = false;  // closed: the next press opens it
+  form.TrayIcon1_RightClick();
+  EXPECT_THAT(p.log, ElementsAre("mnuPopUp.Open default=mnuQuit"));
 }
 
 TEST_F(Commands, CopyPutsTheCurrentTipOnTheClipboardAndNothingElse) {

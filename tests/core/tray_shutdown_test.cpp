@@ -42,9 +42,10 @@ TEST_F(Tray, MinimisingHidesAndTheDoubleClickRestoresWhereItStood) {
   p.ClearLog();
   form.TrayIcon1_LeftDoubleClick();
   // The normal state is set while the window is hidden, which the window system keeps nothing
-  // of: the window is shown, in its normal state.
-  EXPECT_THAT(p.log,
-              ElementsAre("frmQuorvel.Visible=true", "SetWindowPos frmQuorvel HWND_TOPMOST"));
+  // of: the window is shown, in its normal state, told its taskbar button before and its topmost
+  // state after, which a window manager may have dropped while it was hidden.
+  EXPECT_THAT(p.log, ElementsAre("frmQuorvel.TaskbarButton=false", "frmQuorvel.Visible=true",
+                                 "SetWindowPos frmQuorvel HWND_TOPMOST"));
   EXPECT_EQ(form.State(), WindowState::kNormal);
   EXPECT_EQ(p.window.State(), WindowState::kNormal);
   EXPECT_EQ(p.window.Top(), 3000.0f);
@@ -88,11 +89,15 @@ TEST_F(Tray, AnotherStartShowsTheWindowWhereItStoodAndBringsItToTheFront) {
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"hidden", true, false, {"frmQuorvel.Visible=true", "frmQuorvel.Activate"}},
+      {"hidden",
+       true,
+       false,
+       {"frmQuorvel.TaskbarButton=false", "frmQuorvel.Visible=true", "frmQuorvel.Activate"}},
       {"hidden and on top",
        true,
        true,
-       {"frmQuorvel.Visible=true", "SetWindowPos frmQuorvel HWND_TOPMOST", "frmQuorvel.Activate"}},
+       {"frmQuorvel.TaskbarButton=false", "frmQuorvel.Visible=true",
+        "SetWindowPos frmQuorvel HWND_TOPMOST", "frmQuorvel.Activate"}},
       {"shown",
        false,
        false,

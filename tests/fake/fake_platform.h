@@ -94,7 +94,7 @@ class FakeSurface : public ReadoutSurface {
 class FakeMenuItem : public MenuItem {
  public:
   FakeMenuItem(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
-  bool Checked() const override { return checked_; }
+  bool Checked() const { return checked_; }
   void SetChecked(bool checked) override;
 
  private:
@@ -108,6 +108,10 @@ class FakePopupMenu : public PopupMenu {
   explicit FakePopupMenu(Log& log) : log_(log) {}
   void Open() override;
   void Open(MenuId default_item) override;
+  bool IsOpen() const override { return open; }
+
+  // The fake's menu is dismissed as soon as it opens; a test holds it open by setting this.
+  bool open = false;
 
  private:
   Log& log_;

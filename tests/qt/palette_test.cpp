@@ -9,7 +9,7 @@
 #include <map>
 
 #include "mainwindow/contrast.h"
-#include "platform/qt/qt_window.h"
+#include "platform/qt/qt_readout_widget.h"
 
 namespace quorvel::qt {
 namespace {

@@ -18,18 +18,50 @@ using scenarios::Ink;
 using test_support::Mapped;
 using test_support::WaitFor;
 
-TEST(QtTray, TheIconsToolTipIsTheTipOfTheLastTick) {
-  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+// The program started on real widgets beside a real tray, with the recording store and process
+// and a clock the test sets.
+class QtStarted : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    app.Start();
+  }
   fake::Log log;
   fake::FakeSettingsStore store{log};
   fake::FakeProcess process{log};
   fake::FixedClock clock;
-  QtQuorvel app(store, process, clock);
-  app.Start();
+  QtQuorvel app{store, process, clock};
+};
+class QtTray : public QtStarted {};
+class QtMenu : public QtStarted {};
+class QtReadout : public QtStarted {};
+
+TEST_F(QtTray, TheIconsToolTipIsTheTipOfTheLastTick) {
   clock.now = 93'784'000;
   app.form().Timer1_Timer();
   EXPECT_EQ(app.tray().TipText(), "Quorvel: 1 Day, 2 Hours, 03 Minutes, 04 Seconds");
   EXPECT_EQ(app.tray().xembed()->toolTip().toStdString(), app.tray().TipText());
+  app.window().SetVisible(false);
+}
+
+// The menu says while it is open, so the handlers leave an open menu alone: a right press on the
+// window while the tray's menu is up neither moves it nor takes Exit's bold away.
+TEST_F(QtMenu, ARightPressWhileTheTraysMenuIsOpenLeavesItAsItIs) {
+  ASSERT_TRUE(WaitFor([&] { return Mapped(app.widget()); }));
+  QMenu& menu = app.menu().menu();
+  QCursor::setPos(app.widget().mapToGlobal(QPoint(5, 5)));
+  app.form().TrayIcon1_RightClick();
+  ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
+  const QPoint at = menu.pos();
+  QWidget* label = app.widget().label(LabelId::kOutputs);
+  QCursor::setPos(label->mapToGlobal(label->rect().center()));
+  QTest::mousePress(label, Qt::RightButton, {}, label->rect().center());
+  QTest::mouseRelease(label, Qt::RightButton, {}, label->rect().center());
+  QTest::qWait(100);
+  EXPECT_TRUE(menu.isVisible());
+  EXPECT_EQ(menu.pos(), at);
+  EXPECT_EQ(menu.defaultAction(), app.menu().action(MenuId::kQuit));
+  menu.hide();
   app.window().SetVisible(false);
 }
 
@@ -54,14 +86,7 @@ Ink FreeInk(const QLabel& label, const QString& text, qreal ratio) {
   return NumberInk(image, image.rect());
 }
 
-TEST(QtReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
-  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
-  fake::Log log;
-  fake::FakeSettingsStore store{log};
-  fake::FakeProcess process{log};
-  fake::FixedClock clock;
-  QtQuorvel app(store, process, clock);
-  app.Start();
+TEST_F(QtReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
   QuorvelWidget& widget = app.widget();
   ASSERT_TRUE(WaitFor([&] { return Mapped(widget); }));
   const Twips twips = Twips::OfPrimaryScreen();

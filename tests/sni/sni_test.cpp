@@ -283,18 +283,18 @@ TEST_F(SniTest, EachTipChangeSendsOneNewToolTipHeldWhileTheHostsMenuIsOpen) {
   {
     Monitor monitor(UniqueName(), "signal", false);
     tray().SetTipText("Quorvel: one");
-    tray().SetTipText("Quorvel: one");  // unchanged: nothing
     tray().SetTipText("Quorvel: two");
     EXPECT_EQ(SignalNames(monitor.Stop()), QStringList({"NewToolTip", "NewToolTip"}));
   }
   EXPECT_TRUE(ItemProperty("ToolTip").contains("'Quorvel: two'"));
 
-  // While the host shows its menu its tooltip is left alone; the latest tip goes when it closes.
+  // While the host shows its menu it is not told of new tips, though it reads the latest if it
+  // asks; it is told once the menu has closed.
   Monitor monitor(UniqueName(), "signal", false);
   MenuEvent("0", "opened");
   tray().SetTipText("Quorvel: three");
   tray().SetTipText("Quorvel: four");
-  EXPECT_TRUE(ItemProperty("ToolTip").contains("'Quorvel: two'"));
+  EXPECT_TRUE(ItemProperty("ToolTip").contains("'Quorvel: four'"));
   MenuEvent("0", "closed");
   EXPECT_EQ(SignalNames(monitor.Stop()), QStringList({"NewToolTip"}));
   EXPECT_TRUE(ItemProperty("ToolTip").contains("'Quorvel: four'"));
@@ -316,7 +316,6 @@ TEST_F(SniTest, AHostThatSaysOnlyThatItsMenuComesHasTheTipHeldWhileItsMenuWindow
     host_menu.Map(true);
     QTest::qWait(200);
     for (const char* tip : {"Quorvel: a", "Quorvel: b", "Quorvel: c"}) tray().SetTipText(tip);
-    EXPECT_TRUE(ItemProperty("ToolTip").contains("'Quorvel: before'"));
     host_menu.Map(false);
     QTest::qWait(200);
     EXPECT_EQ(SignalNames(monitor.Stop()), QStringList({"NewToolTip"}));
@@ -382,7 +381,7 @@ TEST_F(SniTest, TheExportedMenuRunsEachHandlerAndShowsTheCheckMark) {
         << signals_sent.join(' ').toStdString();
     EXPECT_TRUE(signals_sent.contains("LayoutUpdated")) << signals_sent.join(' ').toStdString();
   }
-  EXPECT_TRUE(app->menu().item(MenuId::kAlwaysTop).Checked());
+  EXPECT_TRUE(app->menu().action(MenuId::kAlwaysTop)->isChecked());
   EXPECT_TRUE(Layout().contains("'toggle-state': <1>"));
   // The window's own menu changes the mark too, and the host hears of it.
   app->form().mnualwaystop_Click();

@@ -134,7 +134,7 @@ TEST(Win32Soak, HundredThousandTicksLeaveObjectsAndMemoryWhereTheWarmUpLeftThem)
   Ticks(window, kTicks);
 
   // The readout kept moving: the last tick's count is the warm-up's start plus 105,000 s.
-  EXPECT_EQ(window.tray().TipText(), "Quorvel: 2 Days, 5 Hours, 03 Minutes, 20 Seconds");
+  EXPECT_EQ(window.tray().TipText(), L"Quorvel: 2 Days, 5 Hours, 03 Minutes, 20 Seconds");
   EXPECT_EQ(TextOf(window.label(LabelId::kOutputs)), L"20");
   EXPECT_EQ(GdiObjects(), gdi);
   EXPECT_EQ(UserObjects(), user);

@@ -5,6 +5,9 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 
+#include "platform/qt/qt_layout.h"
+#include "platform/qt/qt_window.h"
+
 namespace quorvel::qt {
 namespace {}  // namespace
 
@@ -75,8 +78,9 @@ void AboutWidget::showEvent(QShowEvent* event) {
 }
 
 std::unique_ptr<Window> QtWindowFactory::CreateAboutWindow(FrmAbout& events) {
-  return std::make_unique<QtWindow>(std::make_unique<AboutWidget>(events, twips_), twips_,
-                                    !kAboutWindow.taskbar_button);
+  // The box keeps the taskbar button it is made with (kAboutWindow).
+  static_assert(kAboutWindow.taskbar_button);
+  return std::make_unique<QtWindow>(std::make_unique<AboutWidget>(events, twips_), twips_);
 }
 
 }  // namespace quorvel::qt

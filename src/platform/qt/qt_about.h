@@ -8,7 +8,7 @@
 
 #include "about/frm_about.h"
 #include "platform/platform.h"
-#include "platform/qt/qt_window.h"
+#include "platform/qt/qt_twips.h"
 
 namespace quorvel::qt {
 

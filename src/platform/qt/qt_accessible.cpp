@@ -5,7 +5,7 @@
 #include <QAccessibleWidget>
 #include <QStringList>
 
-#include "platform/qt/qt_window.h"
+#include "platform/qt/qt_readout_widget.h"
 
 namespace quorvel::qt {
 namespace {

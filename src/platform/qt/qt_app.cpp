@@ -24,7 +24,7 @@ std::unique_ptr<QuorvelWidget> MakeWidget(Twips twips) {
 
 QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
     : twips_(Twips::OfPrimaryScreen()),
-      window_(MakeWidget(twips_), twips_, !kQuorvelWindow.taskbar_button),
+      window_(MakeWidget(twips_), twips_),
       widget_(static_cast<QuorvelWidget&>(*window_.widget())),
       labels_(MakeLabels(widget_)),
       tray_(TrayIconImage(), menu_, false),

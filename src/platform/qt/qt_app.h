@@ -8,6 +8,7 @@
 #include "mainwindow/frm_quorvel.h"
 #include "platform/qt/qt_about.h"
 #include "platform/qt/qt_menu.h"
+#include "platform/qt/qt_readout_widget.h"
 #include "platform/qt/qt_system.h"
 #include "platform/qt/qt_tray.h"
 #include "platform/qt/qt_window.h"

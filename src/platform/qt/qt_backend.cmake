@@ -11,15 +11,26 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_about.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_accessible.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_app.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_icons.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_menu.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_buttons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_environment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_frame_extents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_icons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_readout_label.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_readout_theme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_readout_widget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_system.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_tray.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_twips.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_wayland.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_window_place.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_window_title_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_window_x_gone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retry_timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shutdown_signals.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_tray.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_item.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_menu.cpp

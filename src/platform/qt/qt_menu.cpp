@@ -61,8 +61,8 @@ QtPopupMenu::QtPopupMenu()
 }
 
 void QtMenuItem::SetChecked(bool checked) {
-  checked_ = checked;
   action_->setChecked(checked);
+  if (changed_) changed_(checked);
 }
 
 void QtPopupMenu::Bind(FrmQuorvel* form) {
@@ -71,9 +71,11 @@ void QtPopupMenu::Bind(FrmQuorvel* form) {
     if (!handler) continue;
     if (spec.kind == MenuKind::kCheckable) {
       // NOTE: QAction flips a checkable action's mark itself before it reports the choice;
-      // Always On Top toggles the mark in its handler, so Qt's flip is taken back first.
+      // Always On Top's handler sets the mark from the state it keeps, so Qt's flip is taken back
+      // first.
       QtMenuItem* item = &this->item(spec.id);
-      QObject::connect(action(spec.id), &QAction::triggered, &menu_, [item] { item->Restore(); });
+      QObject::connect(action(spec.id), &QAction::triggered, &menu_,
+                       [item] { item->TakeBackQtFlip(); });
     }
     // Queued, so the handler runs from the event loop after the menu has closed, by itself.
     QObject::connect(
@@ -91,7 +93,6 @@ void QtPopupMenu::Open(MenuId default_item) {
 }
 
 void QtPopupMenu::OpenWithDefault(QAction* default_action) {
-  if (menu_.isVisible()) menu_.hide();
   menu_.setDefaultAction(default_action);
   menu_.popup(next_at_.value_or(QCursor::pos()));
   next_at_.reset();

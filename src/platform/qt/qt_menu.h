@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "mainwindow/frm_quorvel.h"
@@ -23,18 +24,20 @@ class LeftButtonMenu : public QMenu {
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// The check mark belongs to the handlers: Qt's own toggling of a checkable action is undone.
+// The check mark belongs to the handlers: Qt's own toggling of a checkable action is undone, and
+// the action's mark is the one the handlers set last.
 class QtMenuItem : public MenuItem {
  public:
-  explicit QtMenuItem(QAction* action) : action_(action), checked_(action->isChecked()) {}
-  bool Checked() const override { return checked_; }
+  explicit QtMenuItem(QAction* action) : action_(action) {}
   void SetChecked(bool checked) override;
-  // Puts the action's check mark back to the item's own.
-  void Restore() { action_->setChecked(checked_); }
+  // Takes back the flip QAction makes of a checkable action's mark before it reports the choice.
+  void TakeBackQtFlip() { action_->setChecked(!action_->isChecked()); }
+  // Calls `changed` with the new mark each time the handlers set it; null stops that.
+  void OnSet(std::function<void(bool)> changed) { changed_ = std::move(changed); }
 
  private:
   QAction* action_;
-  bool checked_;
+  std::function<void(bool)> changed_;
 };
 
 class QtPopupMenu : public PopupMenu {
@@ -44,6 +47,7 @@ class QtPopupMenu : public PopupMenu {
 
   void Open() override;
   void Open(MenuId default_item) override;
+  bool IsOpen() const override { return menu_.isVisible(); }
   // The next Open places the menu at `global` (a tray host's point) instead of at the pointer.
   void PlaceNextAt(QPoint global) { next_at_ = global; }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/qt/qt_window.h"
+#include "platform/qt/qt_twips.h"
 
 namespace quorvel::qt {
 

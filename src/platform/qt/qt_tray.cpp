@@ -17,7 +17,7 @@ bool OnX11() {
 QtTrayIcon::QtTrayIcon(const QIcon& icon, QtPopupMenu& menu, bool show_now)
     : image_(icon),
       menu_(menu),
-      item_(menu, tip_,
+      item_(menu, kInitialTipText,
             SniEvents{
                 .activate =
                     [this] {
@@ -61,7 +61,7 @@ void QtTrayIcon::Show() {
 
 void QtTrayIcon::MakeXEmbedIcon() {
   icon_ = std::make_unique<QSystemTrayIcon>(image_);
-  icon_->setToolTip(ToQString(tip_));
+  icon_->setToolTip(ToQString(item_.Tip()));
   if (!form_) return;
   FrmQuorvel* form = form_;
   QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
@@ -109,11 +109,9 @@ void QtTrayIcon::Bind(FrmQuorvel* form) {
 }
 
 void QtTrayIcon::SetTipText(std::string_view text) {
-  if (text == tip_) return;
-  tip_.assign(text);
-  item_.SetTip(tip_);
+  item_.SetTip(text);
   if (host_menu_) host_menu_->Tick();  // after the tip, so a menu given up sends only the latest
-  if (icon_) icon_->setToolTip(ToQString(tip_));
+  if (icon_) icon_->setToolTip(ToQString(text));
 }
 
 void QtTrayIcon::SetIconVisible(bool visible) {

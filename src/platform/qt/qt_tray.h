@@ -28,8 +28,8 @@ class QtTrayIcon : public TrayIcon {
   void Show();
   void Bind(FrmQuorvel* form);
 
-  // The tip the icon carries now, kept so an unchanged tip costs no conversion.
-  const std::string& TipText() const { return tip_; }
+  // The tip the icon carries now.
+  const std::string& TipText() const { return item_.Tip(); }
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
   bool Available() const override;
@@ -48,7 +48,6 @@ class QtTrayIcon : public TrayIcon {
   QIcon image_;
   QtPopupMenu& menu_;
   FrmQuorvel* form_ = nullptr;
-  std::string tip_{kInitialTipText};
   bool shown_ = false;
   StatusNotifierItem item_;
   // NOTE: Qt makes a QSystemTrayIcon a D-Bus item of its own when a StatusNotifierWatcher is on

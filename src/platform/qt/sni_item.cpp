@@ -75,8 +75,7 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
       icon_theme_path_(FindIconThemePath()),
       pixmap_16_(icon_theme_path_.empty() ? PixmapBytes(16) : std::vector<std::uint8_t>{}),
       pixmap_32_(icon_theme_path_.empty() ? PixmapBytes(32) : std::vector<std::uint8_t>{}),
-      tip_(tip),
-      exported_tip_(tip) {
+      tip_(tip) {
   if (!NoBusMeant()) {
     const int r = sd_bus_open_user(&bus_);
     if (r < 0) {
@@ -248,7 +247,7 @@ int StatusNotifierItem::NameAcquired(sd_bus_message* m, void* self, sd_bus_error
 void StatusNotifierItem::Register() {
   if (!bus_ || !shown_ || !name_owned_ || !watcher_present_ || registered_) return;
   // The host reads every property when the item comes, so it gets the latest tip.
-  exported_tip_ = tip_;
+  tip_unsent_ = false;
   sd_bus_slot_unref(register_slot_);
   register_slot_ = nullptr;
   const int r =
@@ -288,9 +287,9 @@ int StatusNotifierItem::NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_e
 }
 
 void StatusNotifierItem::SetTip(std::string_view tip) {
-  if (tip == tip_) return;
   tip_.assign(tip);
-  if (menu_->Open() || held_) return;  // sent when the host's menu closes
+  tip_unsent_ = true;
+  if (menu_->Open() || held_) return;  // told when the host's menu closes
   SendTip();
 }
 
@@ -300,8 +299,8 @@ void StatusNotifierItem::HoldTip(bool hold) {
 }
 
 void StatusNotifierItem::SendTip() {
-  if (exported_tip_ == tip_) return;
-  exported_tip_ = tip_;
+  if (!tip_unsent_) return;
+  tip_unsent_ = false;
   if (!bus_ || !registered_) return;
   sd_bus_emit_signal(bus_, kPath, kInterface, "NewToolTip", "");
   WatchWrites();
@@ -400,7 +399,7 @@ int StatusNotifierItem::PropertiesCall(sd_bus_message* m, void* self, sd_bus_err
   if (r >= 0) r = sd_bus_message_append_basic(reply, 's', empty);
   if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(iiay)");
   if (r >= 0) r = sd_bus_message_close_container(reply);
-  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', item.exported_tip_.c_str());
+  if (r >= 0) r = sd_bus_message_append_basic(reply, 's', item.tip_.c_str());
   if (r >= 0) r = sd_bus_message_append_basic(reply, 's', empty);
   for (int close = 0; close < 3 && r >= 0; ++close) r = sd_bus_message_close_container(reply);
   const int no = 0;
@@ -435,7 +434,7 @@ int StatusNotifierItem::Property(sd_bus*, const char*, const char*, const char* 
   if (name == "ItemIsMenu") return sd_bus_message_append(reply, "b", 0);
   if (name == "Menu") return sd_bus_message_append(reply, "o", DBusMenu::kPath);
   // ToolTip: no icon of its own, the tip line as its title.
-  return sd_bus_message_append(reply, "(sa(iiay)ss)", "", 0, item.exported_tip_.c_str(), "");
+  return sd_bus_message_append(reply, "(sa(iiay)ss)", "", 0, item.tip_.c_str(), "");
 }
 
 }  // namespace quorvel::qt

@@ -51,8 +51,11 @@ class StatusNotifierItem {
   // Shown: the item's name is owned and it is registered with every watcher that comes; hidden:
   // the name is given up, so the host drops the item at once.
   void SetShown(bool shown);
-  // The tip the host shows; a change sends one NewToolTip, held while the host's menu is open.
+  // The tip the host reads; each new one is told with one NewToolTip, held back while the host's
+  // menu is open.
   void SetTip(std::string_view tip);
+  // The tip, for the XEmbed icon that stands in for the item.
+  const std::string& Tip() const { return tip_; }
   // Holds tip changes back while the host shows its menu by a sign of its own (HoldTip(true)),
   // and sends the latest once it has gone.
   void HoldTip(bool hold);
@@ -93,8 +96,9 @@ class StatusNotifierItem {
   std::string icon_theme_path_;
   // The tray picture at 16 and 32 px, made once, only where no themed icon is found.
   std::vector<std::uint8_t> pixmap_16_, pixmap_32_;
-  std::string tip_;           // the latest tip
-  std::string exported_tip_;  // the tip the host was last told of
+  // The tip the icon carries, in either protocol: the one the host reads at any time.
+  std::string tip_;
+  bool tip_unsent_ = false;  // changed since the host was last told
   bool shown_ = false;
   bool held_ = false;
   bool name_owned_ = false;

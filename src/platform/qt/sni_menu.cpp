@@ -66,10 +66,7 @@ bool Wanted(const Names& names, const char* name) {
 }  // namespace
 
 DBusMenu::DBusMenu(sd_bus* bus, QtPopupMenu& menu, Events events)
-    : bus_(bus),
-      menu_(menu),
-      events_(std::move(events)),
-      checked_sent_(menu.item(MenuId::kAlwaysTop).Checked()) {
+    : bus_(bus), menu_(menu), events_(std::move(events)) {
   static const sd_bus_vtable kVtable[] = {
       SD_BUS_VTABLE_START(0),
       SD_BUS_PROPERTY("Version", "u", &DBusMenu::Property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
@@ -94,11 +91,11 @@ DBusMenu::DBusMenu(sd_bus* bus, QtPopupMenu& menu, Events events)
   if (bus_) sd_bus_add_object_vtable(bus_, &slot_, kPath, kInterface, kVtable, this);
 
   // The mark follows the handlers, wherever the choice was made (this menu or the window's).
-  QAction* always_top = menu_.action(MenuId::kAlwaysTop);
-  QObject::connect(always_top, &QAction::toggled, always_top, [this] { CheckChanged(); });
+  menu_.item(MenuId::kAlwaysTop).OnSet([this](bool checked) { CheckChanged(checked); });
 }
 
 DBusMenu::~DBusMenu() {
+  menu_.item(MenuId::kAlwaysTop).OnSet(nullptr);
   sd_bus_slot_unref(slot_);
 }
 
@@ -187,7 +184,7 @@ int DBusMenu::GetLayout(sd_bus_message* m, void* self, sd_bus_error* error) {
   r = sd_bus_message_new_method_return(m, &reply);
   if (r < 0) return r;
   r = sd_bus_message_append(reply, "u", menu.revision_);
-  if (r >= 0) r = AppendLayout(reply, parent, depth, menu.checked_sent_, names);
+  if (r >= 0) r = AppendLayout(reply, parent, depth, menu.Checked(), names);
   return SendReply(reply, r);
 }
 
@@ -214,7 +211,7 @@ int DBusMenu::GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error*) {
     if (each != kRootId && !ItemSpec(each)) continue;
     r = sd_bus_message_open_container(reply, 'r', "ia{sv}");
     if (r >= 0) r = sd_bus_message_append(reply, "i", each);
-    if (r >= 0) r = AppendProperties(reply, each, menu.checked_sent_, names);
+    if (r >= 0) r = AppendProperties(reply, each, menu.Checked(), names);
     if (r >= 0) r = sd_bus_message_close_container(reply);
   }
   if (r >= 0) r = sd_bus_message_close_container(reply);
@@ -239,7 +236,7 @@ int DBusMenu::GetProperty(sd_bus_message* m, void* self, sd_bus_error* error) {
   } else if (spec && property == "toggle-type" && spec->kind == MenuKind::kCheckable) {
     r = sd_bus_message_append(reply, "v", "s", "checkmark");
   } else if (spec && property == "toggle-state" && spec->kind == MenuKind::kCheckable) {
-    r = sd_bus_message_append(reply, "v", "i", menu.checked_sent_ ? 1 : 0);
+    r = sd_bus_message_append(reply, "v", "i", menu.Checked() ? 1 : 0);
   } else {
     sd_bus_message_unref(reply);
     return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no property %s of item %d", name,
@@ -331,10 +328,11 @@ bool DBusMenu::Dispatch(std::int32_t id, const char* event) {
   return true;
 }
 
-void DBusMenu::CheckChanged() {
-  const bool checked = menu_.item(MenuId::kAlwaysTop).Checked();
-  if (checked == checked_sent_) return;  // Qt's own flip, taken back before the handler runs
-  checked_sent_ = checked;
+bool DBusMenu::Checked() const {
+  return menu_.action(MenuId::kAlwaysTop)->isChecked();
+}
+
+void DBusMenu::CheckChanged(bool checked) {
   ++revision_;
   if (!bus_) return;
   std::size_t index = 0;

@@ -52,8 +52,10 @@ class DBusMenu {
   // Runs what the host's event `event` on item `id` means; false for an unknown id.
   bool Dispatch(std::int32_t id, const char* event);
   void AboutToShowRoot();
-  // Tells the host Always On Top's new mark, when the handlers have changed it.
-  void CheckChanged();
+  // Tells the host Always On Top's new mark, when the handlers have set it.
+  void CheckChanged(bool checked);
+  // Always On Top's mark as the handlers set it last.
+  bool Checked() const;
 
   sd_bus* bus_;
   sd_bus_slot* slot_ = nullptr;
@@ -61,7 +63,6 @@ class DBusMenu {
   Events events_;
   FrmQuorvel* form_ = nullptr;
   bool open_ = false;
-  bool checked_sent_;  // the mark the host was last told of
   std::uint32_t revision_ = 1;
 };
 

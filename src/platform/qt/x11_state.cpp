@@ -145,6 +145,17 @@ bool ConnectionLost() {
   return c && xcb_connection_has_error(c) != 0;
 }
 
+bool HasState(std::uintptr_t window_id, const char* state_atom) {
+  xcb_connection_t* c = Connection();
+  if (!c || window_id == 0) return false;
+  const xcb_atom_t net_state = Atom(c, "_NET_WM_STATE");
+  const xcb_atom_t state = Atom(c, state_atom);
+  if (net_state == XCB_ATOM_NONE || state == XCB_ATOM_NONE) return false;
+  const std::vector<xcb_atom_t> states =
+      ReadStates(c, static_cast<xcb_window_t>(window_id), net_state);
+  return std::find(states.begin(), states.end(), state) != states.end();
+}
+
 void SetState(std::uintptr_t window_id, const char* state_atom, bool on, bool mapped) {
   xcb_connection_t* c = Connection();
   if (!c || window_id == 0) return;

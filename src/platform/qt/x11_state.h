@@ -19,6 +19,9 @@ bool ConnectionLost();
 // which the window manager reads when the window is mapped.
 void SetState(std::uintptr_t window, const char* state_atom, bool on, bool mapped);
 
+// Whether the window's _NET_WM_STATE holds one atom, asked of the X server.
+bool HasState(std::uintptr_t window, const char* state_atom);
+
 // The widths of the frame the window manager puts around a window: left, right, top, bottom.
 struct FrameExtents {
   int left = 0;

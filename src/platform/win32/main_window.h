@@ -127,7 +127,6 @@ class MainWindow : public ReadoutSurface {
   HICON tray_picture_ = nullptr;
   UINT taskbar_created_ = 0;
   UINT started_again_ = 0;  // none until the start-up has run
-  bool menu_open_ = false;
   ReadoutGeometry geometry_ = ReadoutGeometryFor(kDesignedDayDigits);
 
   std::array<Win32Label, kLabelCount> labels_;

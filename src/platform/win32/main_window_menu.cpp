@@ -5,6 +5,7 @@
 
 #include "platform/win32/debug_output.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_popup_menu.h"
 
 namespace quorvel {
 
@@ -41,21 +42,22 @@ void MainWindow::CreateMenu() {
 }
 
 void MainWindow::OpenMenu(bool with_default, UINT default_id) {
-  // NOTE: TrackPopupMenu runs a loop of its own, which handles a second request to open the menu
-  // while this one is open; and a request posted before the shutdown may arrive after it.
-  if (menu_open_ || form_->Ended()) return;
+  // NOTE: a request to open the menu posted before the shutdown may arrive after it.
+  if (form_->Ended()) {
+    popup_->Closed();
+    return;
+  }
   SetMenuDefaultItem(menu_, with_default ? default_id : static_cast<UINT>(-1), FALSE);
   POINT at{};
   GetCursorPos(&at);
   // NOTE: the window must be foreground before TrackPopupMenu, or a menu opened from the tray
   // stays open when the user clicks away.
   SetForegroundWindow(hwnd_);
-  menu_open_ = true;
   // NOTE: without TPM_RETURNCMD the chosen item arrives as a posted WM_COMMAND, so its handler
   // runs from the message loop, after this one, and never inside the menu's own loop.
   TrackPopupMenu(menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, hwnd_,
                  nullptr);
-  menu_open_ = false;
+  popup_->Closed();
   // NOTE: a message after the menu lets the next tray menu open and close normally.
   PostMessageW(hwnd_, WM_NULL, 0, 0);
 }

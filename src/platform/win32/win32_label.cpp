@@ -23,11 +23,8 @@ HFONT CreateLayoutFont(const Font& font, int dpi) {
 }
 
 void Win32Label::SetCaption(std::string_view text) {
-  WidenInto(text, scratch_);
-  // An unchanged text is not set again, so a label does not flicker through a repaint per tick.
-  if (scratch_ == shown_) return;
-  shown_.swap(scratch_);
-  if (hwnd_ != nullptr) SetWindowTextW(hwnd_, shown_.c_str());
+  WidenInto(text, wide_);
+  if (hwnd_ != nullptr) SetWindowTextW(hwnd_, wide_.c_str());
 }
 
 }  // namespace quorvel

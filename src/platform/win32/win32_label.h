@@ -19,8 +19,7 @@ class Win32Label : public Label {
 
  private:
   HWND hwnd_ = nullptr;
-  std::wstring shown_;    // what the control shows now
-  std::wstring scratch_;  // conversion buffer, kept so a tick allocates nothing
+  std::wstring wide_;  // conversion buffer, kept so a tick allocates nothing
 };
 
 }  // namespace quorvel

@@ -12,7 +12,6 @@ class Win32MenuItem : public MenuItem {
     menu_ = menu;
     id_ = id;
   }
-  bool Checked() const override;
   void SetChecked(bool checked) override;
 
  private:

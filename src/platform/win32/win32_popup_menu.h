@@ -7,18 +7,25 @@
 namespace quorvel {
 
 // Opens mnuPopUp by a message to the window, so the menu runs after the handler that asked for
-// it has returned, never inside it.
+// it has returned, never inside it. It counts as open from the message on, so no second message
+// follows it, until the window says the menu has closed.
 class Win32PopupMenu : public PopupMenu {
  public:
   explicit Win32PopupMenu(HWND owner) : owner_(owner) {}
-  void Open() override { PostMessageW(owner_, MainWindow::kOpenMenuMessage, 0, 0); }
+  void Open() override { Post(0, 0); }
   void Open(MenuId default_item) override {
-    PostMessageW(owner_, MainWindow::kOpenMenuMessage, 1,
-                 static_cast<LPARAM>(MenuCommandId(default_item)));
+    Post(1, static_cast<LPARAM>(MenuCommandId(default_item)));
   }
+  bool IsOpen() const override { return open_; }
+  void Closed() { open_ = false; }
 
  private:
+  void Post(WPARAM with_default, LPARAM default_id) {
+    open_ = PostMessageW(owner_, MainWindow::kOpenMenuMessage, with_default, default_id) != FALSE;
+  }
+
   HWND owner_;
+  bool open_ = false;
 };
 
 }  // namespace quorvel

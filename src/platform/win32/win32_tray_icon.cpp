@@ -26,6 +26,16 @@ void CopyTip(const std::wstring& wide, wchar_t* out, std::size_t capacity) {
 
 }  // namespace
 
+Win32TrayIcon::Win32TrayIcon(ShellNotify notify, UINT retry_ms, TaskbarPresent taskbar_present)
+    : notify_(notify), taskbar_present_(taskbar_present), retry_ms_(retry_ms) {
+  KeepTip(kInitialTipText);
+}
+
+void Win32TrayIcon::KeepTip(std::string_view text) {
+  WidenInto(text, wide_);
+  CopyTip(wide_, tip_, kMaxTipChars + 1);
+}
+
 Win32TrayIcon::~Win32TrayIcon() {
   SetIconVisible(false);
 }
@@ -35,8 +45,6 @@ void Win32TrayIcon::Attach(HWND owner, UINT callback, HICON icon, UINT host_chan
   callback_ = callback;
   host_changed_ = host_changed;
   icon_ = icon;
-  WidenInto(tip_, tip_scratch_);
-  CopyTip(tip_scratch_, tip_wide_, kMaxTipChars + 1);
 }
 
 NOTIFYICONDATAW Win32TrayIcon::Data(UINT flags) const {
@@ -47,7 +55,7 @@ NOTIFYICONDATAW Win32TrayIcon::Data(UINT flags) const {
   data.uFlags = flags;
   data.uCallbackMessage = callback_;
   data.hIcon = icon_;
-  for (std::size_t i = 0; i <= kMaxTipChars; ++i) data.szTip[i] = tip_wide_[i];
+  for (std::size_t i = 0; i <= kMaxTipChars; ++i) data.szTip[i] = tip_[i];
   return data;
 }
 
@@ -108,9 +116,7 @@ void Win32TrayIcon::OnTaskbarCreated() {
 }
 
 void Win32TrayIcon::SetTipText(std::string_view text) {
-  tip_.assign(text);
-  WidenInto(tip_, tip_scratch_);
-  CopyTip(tip_scratch_, tip_wide_, kMaxTipChars + 1);
+  KeepTip(text);
   // Not there yet: the next attempt to add it carries this tip.
   if (!added_) return;
   NOTIFYICONDATAW data = Data(NIF_TIP);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/win32/win32_api.h"
 #include "tray/tray_icon.h"
@@ -24,8 +25,7 @@ class Win32TrayIcon : public TrayIcon {
   static constexpr UINT kRetryMs = 1000;
 
   explicit Win32TrayIcon(ShellNotify notify = &Shell_NotifyIconW, UINT retry_ms = kRetryMs,
-                         TaskbarPresent taskbar_present = &TaskbarWindowPresent)
-      : notify_(notify), taskbar_present_(taskbar_present), retry_ms_(retry_ms) {}
+                         TaskbarPresent taskbar_present = &TaskbarWindowPresent);
   Win32TrayIcon(const Win32TrayIcon&) = delete;
   Win32TrayIcon& operator=(const Win32TrayIcon&) = delete;
   ~Win32TrayIcon() override;
@@ -44,7 +44,7 @@ class Win32TrayIcon : public TrayIcon {
   bool Wanted() const { return wanted_; }
 
   // The tip the icon carries now, kept to add the icon again with it.
-  const std::string& TipText() const { return tip_; }
+  std::wstring_view TipText() const { return &tip_[0]; }
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
   // Before the icon is first offered, whether a taskbar is there to take it; from then on,
@@ -64,9 +64,10 @@ class Win32TrayIcon : public TrayIcon {
   UINT callback_ = 0;
   UINT host_changed_ = 0;
   HICON icon_ = nullptr;
-  std::string tip_{kInitialTipText};
-  std::wstring tip_scratch_;  // the whole tip in UTF-16, kept so a tick allocates nothing
-  wchar_t tip_wide_[kMaxTipChars + 1] = {};
+  void KeepTip(std::string_view text);
+
+  std::wstring wide_;  // conversion buffer, kept so a tick allocates nothing
+  wchar_t tip_[kMaxTipChars + 1] = {};
   ShellNotify notify_;
   TaskbarPresent taskbar_present_;
   UINT retry_ms_;

@@ -24,9 +24,7 @@ WindowState Win32Window::State() const {
 }
 
 void Win32Window::SetState(WindowState state) {
-  // NOTE: ShowWindow with a new state also shows a hidden window; the handlers change the state
-  // of a shown window only.
-  if (hwnd_ == nullptr || !IsWindowVisible(hwnd_)) return;
+  if (hwnd_ == nullptr) return;
   placing_ = true;
   if (state == WindowState::kMinimised) {
     if (!IsIconic(hwnd_)) ShowWindow(hwnd_, SW_MINIMIZE);
@@ -39,7 +37,7 @@ void Win32Window::SetState(WindowState state) {
 void Win32Window::SetVisible(bool visible) {
   if (hwnd_ == nullptr) return;
   placing_ = true;
-  // A window hidden as minimised is still iconic: it comes back in its normal place.
+  // Shown in the normal state: a window hidden as minimised is still iconic.
   if (visible) {
     ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
   } else {
