@@ -315,6 +315,22 @@ case $desktop:$case_name in
     item Activate 10 10 # what the host sends for a left click on the icon
     wait_for shown || fail "a click on the icon did not bring the window back"
     ;;
+  xfwm4:late_panel_minimise)
+    # The panel comes while the window is on screen: the window can still be minimised into the
+    # panel's tray, by the frame's button or anything else that asks the window manager.
+    start
+    wait_for shown || fail "not shown"
+    sleep 1
+    quorvel_host_xfce_panel || exit 1
+    wait_for registered || fail "the icon never reached the panel's D-Bus host"
+    sleep 1
+    # xfwm4 draws no minimise button on a window that asks for no taskbar button.
+    ! state_has _NET_WM_STATE_SKIP_TASKBAR || fail "the window lost its minimise button"
+    xdotool windowminimize "$(main_window)"
+    wait_for hidden || fail "once the panel came the window could not be minimised into its tray"
+    item Activate 10 10
+    wait_for shown || fail "a click on the icon did not bring the window back"
+    ;;
   openbox_late_trayer:exit_before_tray)
     printf '[WindowPos]\nMini=yes\nTop=3000\nLeft=3000\n' >"$ini"
     start

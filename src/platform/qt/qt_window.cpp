@@ -126,6 +126,13 @@ void QtWindow::SetTaskbarButton(bool shown) {
     allowed_actions_ =
         std::make_unique<x11::AllowedActionsWatch>(id, [this] { AllowedActionsChanged(); });
   }
+  // NOTE: xfwm4 writes a window's allowed actions only when it maps it, so a window already on
+  // screen when its taskbar button goes (a panel started after the program) would lose its
+  // minimise button with nothing said; there xfwm4 is known by its name.
+  if (!shown && !wm_refuses_minimise_ && widget_->isVisible() && x11::Available() &&
+      x11::WindowManagerNamed("Xfwm4")) {
+    wm_refuses_minimise_ = true;
+  }
   x11::SetState(id, x11::kSkipTaskbar, !shown && !wm_refuses_minimise_, widget_->isVisible());
 }
 

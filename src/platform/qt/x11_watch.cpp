@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace quorvel::x11 {
 namespace {
@@ -110,6 +111,44 @@ Allowed MinimiseAllowed(std::uintptr_t window) {
   }
   std::free(reply);
   return allowed;
+}
+
+namespace {
+
+// The value of a property of `window` with the given type, or empty.
+std::string ReadProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                         xcb_atom_t type) {
+  std::string value;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 64), nullptr);
+  if (!reply) return value;
+  if (reply->type == type && reply->format == 8) {
+    value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                 static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  } else if (reply->type == type && reply->format == 32 &&
+             xcb_get_property_value_length(reply) >= 4) {
+    value.assign(static_cast<const char*>(xcb_get_property_value(reply)), 4);
+  }
+  std::free(reply);
+  return value;
+}
+
+}  // namespace
+
+bool WindowManagerNamed(const char* name) {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+  const xcb_atom_t wm_name = Atom(c, "_NET_WM_NAME");
+  const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+  if (!screen || check == XCB_ATOM_NONE || wm_name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+    return false;
+  const std::string id = ReadProperty(c, screen->root, check, XCB_ATOM_WINDOW);
+  if (id.size() != sizeof(xcb_window_t)) return false;
+  xcb_window_t wm = XCB_WINDOW_NONE;
+  std::memcpy(&wm, id.data(), sizeof wm);
+  return ReadProperty(c, wm, wm_name, utf8) == name;
 }
 
 AllowedActionsWatch::AllowedActionsWatch(std::uintptr_t window, std::function<void()> changed)

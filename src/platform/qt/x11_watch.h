@@ -31,6 +31,10 @@ class TrayManagerWatch : public QAbstractNativeEventFilter {
 enum class Allowed { kUnknown, kYes, kNo };
 Allowed MinimiseAllowed(std::uintptr_t window);
 
+// Whether the running window manager names itself `name` (the _NET_WM_NAME of the window that
+// _NET_SUPPORTING_WM_CHECK points to); false when none says.
+bool WindowManagerNamed(const char* name);
+
 // Calls `changed` whenever the window manager rewrites a window's _NET_WM_ALLOWED_ACTIONS.
 class AllowedActionsWatch : public QAbstractNativeEventFilter {
  public:
