@@ -37,7 +37,8 @@ void Win32Window::SetState(WindowState state) {
 void Win32Window::SetVisible(bool visible) {
   if (hwnd_ == nullptr) return;
   placing_ = true;
-  // Shown in the normal state: a window hidden as minimised is still iconic.
+  // NOTE: shown in the normal state: a window hidden as minimised is still iconic, and SW_SHOW
+  // would show it minimised.
   if (visible) {
     ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
   } else {
@@ -49,6 +50,7 @@ void Win32Window::SetVisible(bool visible) {
 RECT Win32Window::NormalRect() const {
   RECT rect{};
   if (hwnd_ == nullptr) return rect;
+  // NOTE: a minimised window's rectangle is the icon's; its own is in its placement record.
   if (IsIconic(hwnd_)) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
@@ -66,7 +68,8 @@ RECT Win32Window::NormalRect() const {
 void Win32Window::MoveTo(int left_px, int top_px) {
   if (hwnd_ == nullptr) return;
   if (IsIconic(hwnd_)) {
-    // A minimised window keeps the place it is restored to in its placement record.
+    // NOTE: a minimised window stands at the icon's place; the place it is restored to, which is
+    // the one the handlers mean, is kept in its placement record.
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     if (!GetWindowPlacement(hwnd_, &placement)) return;
