@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "mainwindow/contrast.h"
+#include "platform/qt/wayland_threads.h"
 #include "platform/qt/x11_state.h"
 
 namespace quorvel::qt {
@@ -137,6 +138,7 @@ void PrepareWayland() {
   // once a second. With the check off, a frame the compositor never answers only delays the next.
   if (!qEnvironmentVariableIsSet("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"))
     qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", "0");
+  KeepThreadsOnOneProcessor();
 }
 
 }  // namespace
