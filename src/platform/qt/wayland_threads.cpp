@@ -26,10 +26,7 @@ void KeepThreadsOnOneProcessor() {
   // about 45 on one). The program does little enough to share one, and starts no other program
   // that would inherit the set. Threads started later inherit the UI thread's.
   const std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
-  if (!tasks) {
-    sched_setaffinity(0, sizeof one, &one);
-    return;
-  }
+  if (!tasks) return;
   while (const dirent* entry = readdir(tasks.get())) {
     char* end = nullptr;
     const long thread = std::strtol(entry->d_name, &end, 10);
