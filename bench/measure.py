@@ -881,7 +881,8 @@ def print_sessions(figures, runs, settle, late):
         return
     print(f"\nQuorvel alone on X11 and on native Wayland, shown and hidden in the tray, and the "
           f"plain Qt widget shown on the same session; medians of {runs} runs; each start "
-          f"measured {settle:g} s after it (its first minute) and {late:g} s after it:\n")
+          f"measured {settle:g} s after it (its first minute) and {late:g} s after it; CPU with "
+          f"the range of the runs:\n")
     print("| session | subject | wake-ups per second, first minute / later | by thread, later | "
           "CPU ms per minute, first minute / later |")
     print("|---|---|---|---|---|")
@@ -893,10 +894,11 @@ def print_sessions(figures, runs, settle, late):
             # Threads of one name (Qt's two Wayland event threads) are counted together.
             threads = ", ".join(f"{name} {statistics.median(rates):.2f}"
                                 for name, rates in sorted(later["threads"].items()))
+            cpu = " / ".join(f"{statistics.median(cell['cpu_ms_min']):.1f} "
+                             f"[{min(cell['cpu_ms_min']):.1f}-{max(cell['cpu_ms_min']):.1f}]"
+                             for cell in (first, later))
             print(f"| {title} | {state_title} | {statistics.median(first['wakeups']):.2f} / "
-                  f"{statistics.median(later['wakeups']):.2f} | {threads} | "
-                  f"{statistics.median(first['cpu_ms_min']):.1f} / "
-                  f"{statistics.median(later['cpu_ms_min']):.1f} |")
+                  f"{statistics.median(later['wakeups']):.2f} | {threads} | {cpu} |")
 
 
 def top_functions(path, count):
