@@ -22,8 +22,8 @@ void KeepThreadsOnOneProcessor() {
   // both of the plugin's event threads wake on the display's socket, one reads it and hands the
   // events to the UI thread, and waits until they are dispatched. Spread over processors, every
   // one of those hand-overs wakes an idle processor, which costs more than the work itself
-  // (shown on weston, past the first minute: about 70 CPU ms a minute spread over processors,
-  // about 45 on one). The program does little enough to share one, and starts no other program
+  // (shown on weston, past the first minute: 70 to 100 CPU ms a minute spread over processors,
+  // 45 to 58 on one). The program does little enough to share one, and starts no other program
   // that would inherit the set. Threads started later inherit the UI thread's.
   const std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
   if (!tasks) return;
