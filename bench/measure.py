@@ -567,10 +567,13 @@ SESSION_STATES = [("shown", "Quorvel shown"), ("hidden", "Quorvel hidden"),
                   ("plain-qt-nocheck", "plain Qt widget, no frame callback check")]
 
 
-def measure_sessions(quorvel, plain_qt, work, watch, settle, window, host, weston, figures):
+def measure_sessions(quorvel, plain_qt, work, watch, settle, window, late, host, weston, figures):
     """Quorvel alone, shown and hidden in the tray, on X11 and on native Wayland, and the plain Qt
     widget beside it as the floor of a Qt program that repaints once a second: wake-ups a second
-    (also by thread) and CPU ms a minute of its process, one after the other."""
+    (also by thread) and CPU ms a minute of its process, one after the other. Each start is
+    measured twice: in its first minute, `settle` seconds after the start, and again `late`
+    seconds after it, once every seconds text has been shown (laid out and its glyphs drawn) once,
+    as in nearly every tick of a program that runs all day."""
     shown = {"Quorvel/Quorvel.ini": "[WindowPos]\nMini=no\n"}
     hidden = {"Quorvel/Quorvel.ini": "[WindowPos]\nMini=yes\n"}
     for session, _ in IDLE_SESSIONS:
@@ -611,22 +614,30 @@ def measure_sessions(quorvel, plain_qt, work, watch, settle, window, host, westo
                 if process.process.poll() is not None:
                     raise SystemExit(f"measure: {subject.name} ended by itself "
                                      f"(log in {process.log.name})")
-                before = thread_counters(process.pid)
-                t0 = time.monotonic()
-                time.sleep(window)
-                deltas = idle_deltas(before, thread_counters(process.pid))
-                elapsed = time.monotonic() - t0
+                windows = []
+                for start in (None, late):
+                    if start is not None:
+                        time.sleep(max(0.0, process.started + start - time.monotonic()))
+                    before = thread_counters(process.pid)
+                    t0 = time.monotonic()
+                    time.sleep(window)
+                    windows.append((idle_deltas(before, thread_counters(process.pid)),
+                                    time.monotonic() - t0))
+                if process.process.poll() is not None:
+                    raise SystemExit(f"measure: {subject.name} ended by itself "
+                                     f"(log in {process.log.name})")
             finally:
                 process.stop()
-            cell = figures.setdefault((session, state),
-                                      {"wakeups": [], "cpu_ms_min": [], "threads": {}})
-            cell["wakeups"].append(sum(d[1] for d in deltas.values()) / elapsed)
-            cell["cpu_ms_min"].append(sum(d[2] for d in deltas.values()) / 1e6 * 60 / elapsed)
-            threads = {}
-            for name, switches, _ in deltas.values():
-                threads[name] = threads.get(name, 0) + switches / elapsed
-            for name, rate in threads.items():
-                cell["threads"].setdefault(name, []).append(rate)
+            for when, (deltas, elapsed) in zip(("first", "late"), windows):
+                cell = figures.setdefault((session, state, when),
+                                          {"wakeups": [], "cpu_ms_min": [], "threads": {}})
+                cell["wakeups"].append(sum(d[1] for d in deltas.values()) / elapsed)
+                cell["cpu_ms_min"].append(sum(d[2] for d in deltas.values()) / 1e6 * 60 / elapsed)
+                threads = {}
+                for name, switches, _ in deltas.values():
+                    threads[name] = threads.get(name, 0) + switches / elapsed
+                for name, rate in threads.items():
+                    cell["threads"].setdefault(name, []).append(rate)
 
 
 def measure_startup(subjects, work, watch, conditions, starts):
@@ -865,23 +876,29 @@ def print_host(figures, runs):
             print(f"| {name} | {alone:.1f} | {with_item:.1f} | {with_item - alone:.1f} |")
 
 
-def print_sessions(figures, runs):
+def print_sessions(figures, runs, settle, late):
     if not figures:
         return
     print(f"\nQuorvel alone on X11 and on native Wayland, shown and hidden in the tray, and the "
-          f"plain Qt widget shown on the same session; medians of {runs} runs:\n")
-    print("| session | subject | wake-ups per second | by thread | CPU ms per minute |")
+          f"plain Qt widget shown on the same session; medians of {runs} runs; each start "
+          f"measured {settle:g} s after it (its first minute) and {late:g} s after it; CPU with "
+          f"the range of the runs:\n")
+    print("| session | subject | wake-ups per second, first minute / later | by thread, later | "
+          "CPU ms per minute, first minute / later |")
     print("|---|---|---|---|---|")
     for session, title in IDLE_SESSIONS:
         for state, state_title in SESSION_STATES:
-            cell = figures.get((session, state))
-            if cell is None:
+            first, later = figures.get((session, state, "first")), figures.get((session, state, "late"))
+            if first is None or later is None:
                 continue
             # Threads of one name (Qt's two Wayland event threads) are counted together.
             threads = ", ".join(f"{name} {statistics.median(rates):.2f}"
-                                for name, rates in sorted(cell["threads"].items()))
-            print(f"| {title} | {state_title} | {statistics.median(cell['wakeups']):.2f} | "
-                  f"{threads} | {statistics.median(cell['cpu_ms_min']):.1f} |")
+                                for name, rates in sorted(later["threads"].items()))
+            cpu = " / ".join(f"{statistics.median(cell['cpu_ms_min']):.1f} "
+                             f"[{min(cell['cpu_ms_min']):.1f}-{max(cell['cpu_ms_min']):.1f}]"
+                             for cell in (first, later))
+            print(f"| {title} | {state_title} | {statistics.median(first['wakeups']):.2f} / "
+                  f"{statistics.median(later['wakeups']):.2f} | {threads} | {cpu} |")
 
 
 def top_functions(path, count):
@@ -927,6 +944,9 @@ def main():
                         help="the bare window that also sets a tray tip at every tick (.exe); "
                         "by default bare_tray.exe beside --wine-bare")
     parser.add_argument("--keep", action="store_true", help="keep the callgrind dumps and logs")
+    parser.add_argument("--sessions-late", type=float, default=65,
+                        help="seconds after each start of Quorvel alone on X11 and Wayland before "
+                             "its second window, past its first minute")
     parser.add_argument("--sessions-only", action="store_true",
                         help="measure only Quorvel shown and hidden on X11 and on Wayland")
     parser.add_argument("--stored-place", action="store_true",
@@ -983,7 +1003,8 @@ def main():
             if quorvels:
                 log(f"run {run} of {args.runs}: shown and hidden on X11 and Wayland")
                 measure_sessions(args.quorvel, os.path.join(args.peers, "quorvel_plain_qt"), work,
-                                 watch, args.settle, args.idle, host, weston, session_figures)
+                                 watch, args.settle, args.idle, args.sessions_late, host, weston,
+                                 session_figures)
             if args.sessions_only:
                 continue
             log(f"run {run} of {args.runs}: start-up under three conditions")
@@ -1005,7 +1026,7 @@ def main():
         print_table(measured, "conky", args.runs)
         print_startup(subjects, "conky", args.runs * args.starts)
     print_host(host_figures, args.runs)
-    print_sessions(session_figures, args.runs)
+    print_sessions(session_figures, args.runs, args.settle, args.sessions_late)
     for subject in measured:
         dumps = [run["dump"] for run in subject.runs if "dump" in run]
         if dumps and subject.name not in ("conky", "xlib-floor"):

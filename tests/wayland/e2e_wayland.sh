@@ -38,6 +38,11 @@ printf '[WindowPos]\nTop=1500\nLeft=3000\nMini=no\n' >"$ini"
 "$quorvel" 2>"$work/stderr" &
 pid=$!
 wait_for numbers_shown || fail "no readout on the screen"
+# Every thread (the UI thread, Qt's Wayland event threads, those started later) on one and the
+# same processor, where each frame's hand-overs between them wake no other.
+processors=$(cat /proc/"$pid"/task/*/status | sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' | sort -u)
+[ "$(printf '%s\n' "$processors" | wc -l)" -eq 1 ] && [[ $processors =~ ^[0-9]+$ ]] ||
+  fail "the threads may run on: $(printf '%s ' $processors)"
 kill -TERM "$pid"
 wait_for gone || fail "still running after SIGTERM"
 wait "$pid" || fail "exit status $?"

@@ -32,6 +32,7 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/retry_timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shutdown_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_threads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_item.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sni_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_connection.cpp

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include "platform/qt/wayland_threads.h"
+
 namespace quorvel::qt {
 
 bool OnWayland() {
@@ -39,6 +41,7 @@ void PrepareWayland() {
   // once a second. With the check off, a frame the compositor never answers only delays the next.
   if (!qEnvironmentVariableIsSet("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"))
     qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", "0");
+  KeepThreadsOnOneProcessor();
 }
 
 }  // namespace quorvel::qt
