@@ -209,7 +209,9 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
     return MakeReadOnly(arg1) || Fail("the section made read-only");
   }
   if (main == nullptr) return Fail("the window exists");
-  if (name == "tray") return IconPresent(main) || Fail("the tray icon");
+  // The icon is offered once the window has started; a shell that is still coming up takes it
+  // at a later offer.
+  if (name == "tray") return WaitFor([&] { return IconPresent(main); }) || Fail("the tray icon");
   if (name == "one-copy") {
     std::printf("main windows: %d\n", MainWindowCount());
     return MainWindowCount() == 1 || Fail("one copy running");
