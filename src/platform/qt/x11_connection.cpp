@@ -41,4 +41,33 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   return atom;
 }
 
+std::optional<std::vector<std::uint32_t>> ReadValues(xcb_connection_t* c, xcb_window_t window,
+                                                     xcb_atom_t property, xcb_atom_t type,
+                                                     std::uint32_t most) {
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, most), nullptr);
+  if (!reply) return std::nullopt;
+  std::optional<std::vector<std::uint32_t>> values;
+  if (reply->type == type && reply->format == 32) {
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    values.emplace(data, data + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return values;
+}
+
+std::string ReadText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                     xcb_atom_t type) {
+  std::string text;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 64), nullptr);
+  if (!reply) return text;
+  if (reply->type == type && reply->format == 8) {
+    text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  }
+  std::free(reply);
+  return text;
+}
+
 }  // namespace quorvel::x11

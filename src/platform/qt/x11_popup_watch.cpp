@@ -35,20 +35,14 @@ bool PopupMenuWatch::IsMenu(std::uint32_t window) {
   const xcb_atom_t kinds[] = {Atom(c, "_NET_WM_WINDOW_TYPE_POPUP_MENU"),
                               Atom(c, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"),
                               Atom(c, "_NET_WM_WINDOW_TYPE_MENU")};
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, type, XCB_ATOM_ATOM, 0, 8), nullptr);
-  if (!reply) return false;
-  bool menu = false;
-  if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / 4;
-    for (int i = 0; i < count; ++i) {
-      for (const xcb_atom_t kind : kinds)
-        menu = menu || (kind != XCB_ATOM_NONE && atoms[i] == kind);
+  const auto atoms = ReadValues(c, window, type, XCB_ATOM_ATOM, 8);
+  if (!atoms) return false;
+  for (const xcb_atom_t atom : *atoms) {
+    for (const xcb_atom_t kind : kinds) {
+      if (kind != XCB_ATOM_NONE && atom == kind) return true;
     }
   }
-  std::free(reply);
-  return menu;
+  return false;
 }
 
 void PopupMenuWatch::Begin() {

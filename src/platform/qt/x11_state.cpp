@@ -22,32 +22,16 @@ xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
 }
 
 std::vector<xcb_atom_t> ReadStates(xcb_connection_t* c, xcb_window_t window, xcb_atom_t net_state) {
-  std::vector<xcb_atom_t> states;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, net_state, XCB_ATOM_ATOM, 0, 1024), nullptr);
-  if (!reply) return states;
-  if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / 4;
-    states.assign(data, data + count);
-  }
-  std::free(reply);
-  return states;
+  return ReadValues(c, window, net_state, XCB_ATOM_ATOM, 1024).value_or(std::vector<xcb_atom_t>{});
 }
 
 bool GetExtents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom, FrameExtents& out) {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-  if (!reply) return false;
-  const bool found = reply->type == XCB_ATOM_CARDINAL && reply->format == 32 &&
-                     xcb_get_property_value_length(reply) == 16;
-  if (found) {
-    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    out = {static_cast<int>(data[0]), static_cast<int>(data[1]), static_cast<int>(data[2]),
-           static_cast<int>(data[3])};
-  }
-  std::free(reply);
-  return found;
+  const auto values = ReadValues(c, window, atom, XCB_ATOM_CARDINAL, 4);
+  if (!values || values->size() != 4) return false;
+  const std::vector<std::uint32_t>& v = *values;
+  out = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+         static_cast<int>(v[3])};
+  return true;
 }
 
 }  // namespace
@@ -102,19 +86,11 @@ namespace {
 std::uint32_t WindowGravity(xcb_connection_t* c, xcb_window_t window) {
   constexpr std::uint32_t kPWinGravity = 1u << 9;
   constexpr int kGravityField = 17;  // flags, 4 obsolete, 2 min, 2 max, 2 inc, 4 aspect, 2 base
-  std::uint32_t gravity = XCB_GRAVITY_NORTH_WEST;
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c,
-                             xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS,
-                                              XCB_ATOM_WM_SIZE_HINTS, 0, kGravityField + 1),
-                             nullptr);
-  if (!reply) return gravity;
-  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4 * (kGravityField + 1)) {
-    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    if (data[0] & kPWinGravity) gravity = data[kGravityField];
-  }
-  std::free(reply);
-  return gravity;
+  const auto hints =
+      ReadValues(c, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, kGravityField + 1);
+  if (!hints || hints->size() < kGravityField + 1 || !((*hints)[0] & kPWinGravity))
+    return XCB_GRAVITY_NORTH_WEST;
+  return (*hints)[kGravityField];
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace quorvel::x11 {
 namespace {
@@ -94,46 +94,13 @@ Allowed MinimiseAllowed(std::uintptr_t window) {
   xcb_connection_t* c = Connection();
   const Atoms* atoms = AtomsOf(c);
   if (!atoms || atoms->allowed_actions == XCB_ATOM_NONE) return Allowed::kUnknown;
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c,
-                             xcb_get_property(c, 0, static_cast<xcb_window_t>(window),
-                                              atoms->allowed_actions, XCB_ATOM_ATOM, 0, 64),
-                             nullptr);
-  if (!reply) return Allowed::kUnknown;
-  Allowed allowed = Allowed::kUnknown;
-  if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / 4;
-    allowed = Allowed::kNo;
-    for (int i = 0; i < count; ++i) {
-      if (data[i] == atoms->action_minimise) allowed = Allowed::kYes;
-    }
-  }
-  std::free(reply);
-  return allowed;
+  const auto actions =
+      ReadValues(c, static_cast<xcb_window_t>(window), atoms->allowed_actions, XCB_ATOM_ATOM, 64);
+  if (!actions) return Allowed::kUnknown;
+  return std::find(actions->begin(), actions->end(), atoms->action_minimise) != actions->end()
+             ? Allowed::kYes
+             : Allowed::kNo;
 }
-
-namespace {
-
-// The value of a property of `window` with the given type, or empty.
-std::string ReadProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                         xcb_atom_t type) {
-  std::string value;
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 64), nullptr);
-  if (!reply) return value;
-  if (reply->type == type && reply->format == 8) {
-    value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                 static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-  } else if (reply->type == type && reply->format == 32 &&
-             xcb_get_property_value_length(reply) >= 4) {
-    value.assign(static_cast<const char*>(xcb_get_property_value(reply)), 4);
-  }
-  std::free(reply);
-  return value;
-}
-
-}  // namespace
 
 bool WindowManagerNamed(const char* name) {
   xcb_connection_t* c = Connection();
@@ -144,11 +111,9 @@ bool WindowManagerNamed(const char* name) {
   const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
   if (!screen || check == XCB_ATOM_NONE || wm_name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
     return false;
-  const std::string id = ReadProperty(c, screen->root, check, XCB_ATOM_WINDOW);
-  if (id.size() != sizeof(xcb_window_t)) return false;
-  xcb_window_t wm = XCB_WINDOW_NONE;
-  std::memcpy(&wm, id.data(), sizeof wm);
-  return ReadProperty(c, wm, wm_name, utf8) == name;
+  const auto wm = ReadValues(c, screen->root, check, XCB_ATOM_WINDOW, 1);
+  if (!wm || wm->size() != 1) return false;
+  return ReadText(c, wm->front(), wm_name, utf8) == name;
 }
 
 AllowedActionsWatch::AllowedActionsWatch(std::uintptr_t window, std::function<void()> changed)
