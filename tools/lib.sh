@@ -80,17 +80,11 @@ quorvel_cleanup() {
   fi
 }
 
-# Starts a private Xvfb with icewm (window manager and notification area) and exports DISPLAY.
-# With a variable name as argument, exports that variable instead (a second display for Wine).
-# Says which of the two did not start, and fails, when one does not.
-quorvel_start_display() {
-  local var=${1:-DISPLAY}
-  local fifo display=
-  local tool
-  for tool in Xvfb icewm xprop; do
-    command -v "$tool" >/dev/null ||
-      { quorvel_log "$tool is not installed: cannot start a display"; return 1; }
-  done
+# Starts a private Xvfb and exports its display as DISPLAY, or as the variable named; the server
+# ends with the run (quorvel_cleanup).
+quorvel_start_xvfb() {
+  local var=${1:-DISPLAY} fifo display=
+  command -v Xvfb >/dev/null || { quorvel_log "Xvfb is not installed: cannot start a display"; return 1; }
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
@@ -103,25 +97,43 @@ quorvel_start_display() {
     return 1
   fi
   export "$var=:$display"
-  # A fresh home for icewm, so the user's own preferences never change what the tests see.
-  local cfg
-  cfg=$(mktemp -d)
-  quorvel_temp_paths+=("$cfg")
-  printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$cfg/preferences"
-  DISPLAY=":$display" ICEWM_PRIVCFG=$cfg icewm >/dev/null 2>&1 &
+}
+
+# A fresh home for icewm in $quorvel_icewm_home, so the user's own preferences never change what
+# the tests see: its tray and task bar shown, no clock.
+quorvel_make_icewm_home() {
+  quorvel_icewm_home=$(mktemp -d)
+  quorvel_temp_paths+=("$quorvel_icewm_home")
+  printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$quorvel_icewm_home/preferences"
+}
+
+# Starts a private Xvfb with icewm (window manager and notification area) and exports DISPLAY.
+# With a variable name as argument, exports that variable instead (a second display for Wine).
+# Says which of the two did not start, and fails, when one does not.
+quorvel_start_display() {
+  local var=${1:-DISPLAY}
+  local tool
+  for tool in Xvfb icewm xprop; do
+    command -v "$tool" >/dev/null ||
+      { quorvel_log "$tool is not installed: cannot start a display"; return 1; }
+  done
+  quorvel_start_xvfb "$var" || return 1
+  local display=${!var}
+  quorvel_make_icewm_home
+  DISPLAY=$display ICEWM_PRIVCFG=$quorvel_icewm_home icewm >/dev/null 2>&1 &
   quorvel_pids+=($!)
   local i
   # Bounded, and generous: a loaded machine (a whole test run starting displays at once) can take
   # many seconds to bring a window manager up.
   for i in $(seq 300); do
-    if DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+    if DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
       grep -q 'window id'; then
-      quorvel_log "$var=:$display with icewm"
+      quorvel_log "$var=$display with icewm"
       return 0
     fi
     sleep 0.1
   done
-  quorvel_log "icewm did not start on Xvfb :$display (no window manager after 30 s)"
+  quorvel_log "icewm did not start on Xvfb $display (no window manager after 30 s)"
   return 1
 }
 

@@ -3,6 +3,7 @@
 # from outside by the probe (and by xdotool for a real click), its stored settings read back.
 # Usage: run_case.sh QUORVEL_EXE PROBE_EXE CASE
 set -euo pipefail
+source "$(dirname "$0")/../../tools/lib.sh"
 if [ -n "${QUORVEL_WINE_DISPLAY:-}" ]; then export DISPLAY=$QUORVEL_WINE_DISPLAY; fi
 export WINEDEBUG=${WINEDEBUG:--all}
 exe=$1 probe=$2 case=$3
@@ -21,6 +22,7 @@ cleanup() {
     rm -rf "$prefix" "$prefix.trace"
   done
   for server in "${servers[@]}"; do kill "$server" 2>/dev/null || true; done
+  quorvel_cleanup
   rm -f "$debug_log"
 }
 trap cleanup EXIT
@@ -83,18 +85,9 @@ own_prefix() {
 
 # An Xvfb of the case's own with icewm, in $DISPLAY, both ended at the end; $icewm is its pid.
 own_display() {
-  local fifo number i
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  servers+=($!)
-  read -r number <"$fifo" || true
-  rm -f "$fifo"
-  [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start"
-  export DISPLAY=:$number
-  icewm_home=$(mktemp -d)
-  trash+=("$icewm_home")
-  printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$icewm_home/preferences"
+  quorvel_start_xvfb || fail "Xvfb did not start"
+  quorvel_make_icewm_home
+  icewm_home=$quorvel_icewm_home
   start_icewm
 }
 # Starts icewm on $DISPLAY (with --replace, when given it) and waits until it manages windows:
