@@ -14,9 +14,6 @@ COLORREF ColourRef(Colour colour) {
 }
 
 }  // namespace
-}  // namespace quorvel
-
-namespace quorvel {
 
 LRESULT MainWindow::LabelColours(HDC dc, HWND control) {
   for (std::size_t i = 0; i < kLabelCount; ++i) {
