@@ -29,6 +29,7 @@ SetDateSave off
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define SETTINGS_KEY "Software\Quorvel"
 !define MAIN_WINDOW_CLASS "QuorvelMain"
+!define ONE_COPY_MUTEX "Local\Quorvel.OneCopy"
 
 Var ClosedCopy
 
@@ -38,15 +39,33 @@ Var ClosedCopy
 ; $ClosedCopy is 1 when a copy was closed.
 !macro CloseRunningCopies
   StrCpy $R7 0
+  StrCpy $R2 0
   ${Do}
     FindWindow $R8 "${MAIN_WINDOW_CLASS}"
     ${If} $R8 = 0
-      ${Break}
+      ; A copy holds the one-copy mutex from its first instant, before its window exists: one
+      ; started just before the installer is waited for (up to ten seconds) until its window can
+      ; be asked to close, rather than its file overwritten under it.
+      System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${ONE_COPY_MUTEX}") p .R3'
+      ${If} $R3 P= 0
+        ${Break}
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p $R3)'
+      IntOp $R2 $R2 + 1
+      ${If} $R2 > 100
+        ${Break}
+      ${EndIf}
+      Sleep 100
+      ${Continue}
     ${EndIf}
     System::Call 'user32::GetWindowThreadProcessId(p $R8, *i .R6)'
     ; SYNCHRONIZE: enough to wait for the process.
     System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i $R6) p .R5'
-    SendMessage $R8 ${WM_CLOSE} 0 0 /TIMEOUT=2000
+    ; NOTE: posted, not sent: a sent message that the copy has not taken when its timeout runs out
+    ; is dropped under Wine, so a copy busy for a moment (one just started, or briefly stopped)
+    ; was never asked to end, and the wait below ran out on it. A posted one waits in the copy's
+    ; queue until its message loop takes it.
+    System::Call 'user32::PostMessageW(p $R8, i ${WM_CLOSE}, p 0, p 0)'
     ${If} $R5 P<> 0
       System::Call 'kernel32::WaitForSingleObject(p $R5, i 10000) i .R4'
       System::Call 'kernel32::CloseHandle(p $R5)'

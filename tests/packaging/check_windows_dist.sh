@@ -165,6 +165,40 @@ expect_copies 1
 [ "$(value "$settings\\WindowPos" Mini)" = no ] ||
   fail "the closed copy did not save its settings as Exit does (Mini is '$(value "$settings\\WindowPos" Mini)')"
 
+# Ends every copy running without asking it, for a start from nothing.
+end_copies() {
+  local pid
+  for pid in $(copies); do kill "$pid" 2>/dev/null || true; done
+  running=
+  expect_copies 0
+}
+# An upgrade over the copy $running: it ends with status 0 (install fails otherwise), the old
+# process is gone and the one copy running is the new one.
+upgrade_over_running() {
+  local old=$running
+  install
+  ! kill -0 "$old" 2>/dev/null || fail "$1: the installer returned with the old Quorvel.exe still running"
+  running=
+  expect_copies 1
+  [ "$(copies)" != "$old" ] || fail "$1: the copy running is the old one"
+}
+
+echo "-- silent upgrades over copies started by their path 0.5 to 5 s before, still starting up"
+for delay in 0.5 1 1.5 2 2.5 3 3.5 4 4.5 5; do
+  end_copies
+  wine "$win_exe" >/dev/null 2>&1 &
+  running=$!
+  sleep "$delay"
+  upgrade_over_running "a copy started $delay s before"
+done
+
+echo "-- a silent upgrade over a copy that takes no message for 3 s asks it once, and waits"
+end_copies
+start_installed
+kill -STOP "$running"
+(sleep 3 && kill -CONT "$running") &
+upgrade_over_running "a copy stopped for 3 s"
+
 echo "-- /NOAUTOSTART takes start with Windows back"
 install /NOAUTOSTART
 [ -z "$(value "$run_key" Quorvel)" ] || fail "/NOAUTOSTART kept start with Windows"
