@@ -25,7 +25,8 @@ double ContrastRatio(double luminance_a, double luminance_b) {
 }
 
 ReadoutColours ReadoutColoursFor(Colour theme_window, Colour theme_text) {
-  if (ContrastRatio(kNumberColour, theme_window) >= kReadableContrast) {
+  if (ContrastRatio(kNumberColour, theme_window) >= kReadableContrast &&
+      ContrastRatio(theme_text, theme_window) >= kReadableContrast) {
     return {theme_window, kNumberColour, theme_text, true};
   }
   return {kDesignedWindowColour, kNumberColour, kDesignedWordColour, false};

@@ -33,9 +33,11 @@ struct ReadoutColours {
 inline constexpr Colour kDesignedWindowColour = 0x00EFEFEF;
 inline constexpr Colour kDesignedWordColour = 0x00000000;
 
-// The readout's colours under a theme of these window and text colours. The numbers keep their
-// fixed colour; where it is unreadable on the theme's window (a dark or high-contrast theme), the
-// window keeps the designed light colours, and otherwise it follows the theme.
+// The readout's colours under a theme of these window and text colours, which the About box's
+// texts take too. The numbers keep their fixed colour; where it or the theme's own text is
+// unreadable on the theme's window (a dark or high-contrast theme, or one whose text and window
+// colours come out alike), the window keeps the designed light colours, and otherwise it follows
+// the theme.
 ReadoutColours ReadoutColoursFor(Colour theme_window, Colour theme_text);
 
 // The colour value of red, green and blue from 0 to 255.

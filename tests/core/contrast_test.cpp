@@ -43,6 +43,10 @@ TEST(Contrast, ReadoutColoursUnderThemes) {
       {"grey just unreadable, 4.45:1", MakeColour(158, 158, 158), MakeColour(0, 0, 0), false},
       {"dark", MakeColour(50, 50, 50), MakeColour(220, 220, 220), false},
       {"black, high contrast", MakeColour(0, 0, 0), MakeColour(255, 255, 255), false},
+      // A light window whose own text is nearly as light: the numbers would read, the words not.
+      {"light text on light, 1.10:1", MakeColour(240, 240, 240), MakeColour(230, 230, 230), false},
+      {"grey text just unreadable, 4.48:1", MakeColour(255, 255, 255), MakeColour(119, 119, 119),
+       false},
   };
   for (const Case& c : cases) {
     const ReadoutColours colours = ReadoutColoursFor(c.theme_window, c.theme_text);
@@ -57,9 +61,7 @@ TEST(Contrast, ReadoutColoursUnderThemes) {
     }
     // Whatever the theme, the numbers and the words read well on the window they get.
     EXPECT_GE(ContrastRatio(colours.number, colours.window), kReadableContrast) << c.name;
-    if (!c.follows) {
-      EXPECT_GE(ContrastRatio(colours.word, colours.window), kReadableContrast) << c.name;
-    }
+    EXPECT_GE(ContrastRatio(colours.word, colours.window), kReadableContrast) << c.name;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -285,6 +286,7 @@ class ButtonColours {
     Pump(100);
   }
   COLORREF face() const { return face_; }
+  COLORREF text() const { return text_; }
 
  private:
   COLORREF face_;
@@ -306,14 +308,18 @@ TEST(MainWindowLook, UnderADarkSchemeTheNumbersStayReadableOnTheWholeWindow) {
       {"turned dark while running", scheme.face(), black, false},
       {"back to the default while running", black, scheme.face(), true},
   };
+  // White text on black, and the default's own text on its face.
+  auto text_on = [&](COLORREF face) { return face == black ? white : scheme.text(); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ButtonColours::Set(c.face_at_start, white);
+    ButtonColours::Set(c.face_at_start, text_on(c.face_at_start));
     App app;
     const HWND main = app.window.hwnd();
     app.clock.now = 93'784'000;
     SendMessageW(main, WM_TIMER, MainWindow::kTickTimer, 0);
-    if (c.face_while_running != c.face_at_start) ButtonColours::Set(c.face_while_running, white);
+    if (c.face_while_running != c.face_at_start) {
+      ButtonColours::Set(c.face_while_running, text_on(c.face_while_running));
+    }
     const Picture picture = Capture(main);
     RECT client{};
     GetClientRect(main, &client);
@@ -334,6 +340,99 @@ TEST(MainWindowLook, UnderADarkSchemeTheNumbersStayReadableOnTheWholeWindow) {
                                       static_cast<std::uint32_t>(GetGValue(face)) << 8 |
                                       GetBValue(face);
     EXPECT_EQ(window == scheme_face, c.follows) << std::hex << window;
+  }
+}
+
+// Sets a whole colour scheme's text-box and button colours, and puts the ones it found back.
+class SchemeColours {
+ public:
+  struct Scheme {
+    const char* name;
+    COLORREF window;
+    COLORREF window_text;
+    COLORREF face;
+    COLORREF button_text;
+  };
+  SchemeColours() {
+    for (std::size_t i = 0; i < kElements.size(); ++i) saved_[i] = GetSysColor(kElements[i]);
+  }
+  ~SchemeColours() { Set(saved_); }
+  SchemeColours(const SchemeColours&) = delete;
+  SchemeColours& operator=(const SchemeColours&) = delete;
+  static void Set(const Scheme& scheme) {
+    Set({scheme.window, scheme.window_text, scheme.face, scheme.button_text});
+  }
+
+ private:
+  static constexpr std::array<INT, 4> kElements = {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE,
+                                                   COLOR_BTNTEXT};
+  static void Set(const std::array<COLORREF, 4>& values) {
+    SetSysColors(static_cast<int>(kElements.size()), kElements.data(), values.data());
+    Pump(100);
+  }
+  std::array<COLORREF, 4> saved_{};
+};
+
+// The contrast of the pixel in `area` that stands out most from its commonest colour, the
+// background: the text's own ink, away from its smoothed edges.
+double TextContrast(const Picture& picture, RECT area) {
+  const Colour background = FromRgb(Commonest(picture, area));
+  double most = 1.0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      most = std::max(most, ContrastRatio(FromRgb(picture.at(x, y)), background));
+    }
+  }
+  return most;
+}
+
+TEST(AboutBoxLook, ItsTextsReadWellUnderEveryScheme) {
+  SchemeColours saved;
+  const COLORREF dark = RGB(32, 32, 32);
+  const COLORREF light_text = RGB(230, 230, 230);
+  const COLORREF light = RGB(240, 240, 240);
+  const COLORREF black = RGB(0, 0, 0);
+  const COLORREF white = RGB(255, 255, 255);
+  const SchemeColours::Scheme schemes[] = {
+      {"light", white, black, light, black},
+      {"dark", dark, light_text, dark, light_text},
+      {"high contrast black", black, white, black, white},
+      {"high contrast white", white, black, white, black},
+      {"dark text boxes, light buttons", dark, light_text, light, black},
+      {"light text boxes, dark buttons", white, black, dark, light_text},
+  };
+  App app;
+  for (const bool while_open : {false, true}) {
+    for (const SchemeColours::Scheme& scheme : schemes) {
+      SCOPED_TRACE(std::string(scheme.name) + (while_open ? ", set while the box is open" : ""));
+      if (!while_open) SchemeColours::Set(scheme);
+      Command(app.window, MenuId::kAbout);
+      const HWND box = AboutBox();
+      ASSERT_NE(box, nullptr);
+      if (while_open) SchemeColours::Set(scheme);
+      const Picture picture = Capture(box);
+      // One rule for both windows: the box stands on the readout's own surface.
+      RECT box_client{};
+      GetClientRect(box, &box_client);
+      const HWND main = app.window.hwnd();
+      RECT main_client{};
+      GetClientRect(main, &main_client);
+      EXPECT_EQ(Commonest(picture, box_client), Commonest(Capture(main), main_client));
+      int labels = 0;
+      for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+           child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (std::wstring_view(name) != L"Static") continue;
+        ++labels;
+        const RECT area = ClientRectOf(box, child);
+        EXPECT_GE(TextContrast(picture, area), kReadableContrast) << Narrow(Text(child));
+      }
+      EXPECT_GT(labels, 0);
+      SendMessageW(box, WM_CLOSE, 0, 0);
+      Pump(100);
+      ASSERT_EQ(AboutBoxes(), 0);
+    }
   }
 }
 

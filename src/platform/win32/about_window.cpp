@@ -5,6 +5,7 @@
 #include "platform/win32/debug_output.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/system_colours.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_label.h"
 #include "platform/win32/window_style.h"
@@ -45,6 +46,7 @@ AboutWindow::AboutWindow(HINSTANCE instance, FrmAbout& events) : events_(events)
                                     0, 0, nullptr, nullptr, instance, this);
   Attach(ReportIfMissing(hwnd, "the About box"));
   if (hwnd == nullptr) return;
+  FollowSystemColours();
 
   const int dpi = WindowDpi(hwnd);
   const RECT client{0, 0, TwipsToPixels(kAboutWindow.client_width, dpi),
@@ -93,6 +95,25 @@ AboutWindow::~AboutWindow() {
   for (HFONT font : fonts_) {
     if (font != nullptr) DeleteObject(font);
   }
+  if (background_ != nullptr) DeleteObject(background_);
+}
+
+void AboutWindow::FollowSystemColours() {
+  colours_ = SystemColours();
+  const HBRUSH brush = CreateSolidBrush(ColourRef(colours_.window));
+  if (brush == nullptr) {
+    ReportFailure("cannot make the About box's background brush" + ErrorSuffix(GetLastError()));
+    colours_ = {GetSysColor(COLOR_BTNFACE), kNumberColour, GetSysColor(COLOR_BTNTEXT), true};
+  }
+  if (background_ != nullptr) DeleteObject(background_);
+  background_ = brush;
+  if (hwnd() != nullptr) {
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+}
+
+HBRUSH AboutWindow::Background() const {
+  return background_ != nullptr ? background_ : GetSysColorBrush(COLOR_BTNFACE);
 }
 
 void AboutWindow::SetVisible(bool visible) {
@@ -157,6 +178,27 @@ LRESULT AboutWindow::Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_CAPTURECHANGED:
       pressed_ = false;
       return 0;
+    // NOTE: left to the system, a static draws the scheme's window text on its button face, two
+    // colours from different pairs that a scheme with dark text boxes and light buttons (or the
+    // reverse) makes nearly alike.
+    case WM_CTLCOLORSTATIC: {
+      const HDC dc = reinterpret_cast<HDC>(wparam);
+      SetTextColor(dc, ColourRef(colours_.word));
+      SetBkColor(dc, ColourRef(colours_.window));
+      return reinterpret_cast<LRESULT>(Background());
+    }
+    case WM_CTLCOLORBTN:
+      // The corners round OK show the box's surface.
+      return reinterpret_cast<LRESULT>(Background());
+    case WM_ERASEBKGND: {
+      RECT area{};
+      GetClientRect(hwnd, &area);
+      FillRect(reinterpret_cast<HDC>(wparam), &area, Background());
+      return 1;
+    }
+    case WM_SYSCOLORCHANGE:
+      FollowSystemColours();
+      break;
     case WM_ACTIVATE:
       if (LOWORD(wparam) != WA_INACTIVE && ok_ != nullptr) SetFocus(ok_);
       return 0;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "about/frm_about.h"
+#include "mainwindow/contrast.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_window.h"
 
@@ -26,11 +27,16 @@ class AboutWindow : public Win32Window {
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  // Takes the colours of the readout's rule under the scheme now in force, and repaints.
+  void FollowSystemColours();
+  HBRUSH Background() const;
 
   FrmAbout& events_;
   std::array<HFONT, 3> fonts_{};
   HWND ok_ = nullptr;
   bool pressed_ = false;  // the left button went down on the box's own surface
+  ReadoutColours colours_{};
+  HBRUSH background_ = nullptr;  // of colours_.window, made anew when the system colours change
 };
 
 class AboutWindowFactory : public WindowFactory {

@@ -5,15 +5,9 @@
 
 #include "platform/win32/debug_output.h"
 #include "platform/win32/mouse_message.h"
+#include "platform/win32/system_colours.h"
 
 namespace quorvel {
-namespace {
-
-COLORREF ColourRef(Colour colour) {
-  return RGB(Red(colour), Green(colour), Blue(colour));
-}
-
-}  // namespace
 
 LRESULT MainWindow::LabelColours(HDC dc, HWND control) {
   for (std::size_t i = 0; i < kLabelCount; ++i) {
@@ -28,7 +22,7 @@ LRESULT MainWindow::LabelColours(HDC dc, HWND control) {
 }
 
 void MainWindow::FollowSystemColours() {
-  colours_ = ReadoutColoursFor(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNTEXT));
+  colours_ = SystemColours();
   const HBRUSH brush = CreateSolidBrush(ColourRef(colours_.window));
   if (brush == nullptr) {
     ReportFailure("cannot make the readout's background brush" + ErrorSuffix(GetLastError()));
