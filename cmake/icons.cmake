@@ -2,8 +2,10 @@
 # from the top-level CMakeLists.txt; the converter runs on the build host, so this works the same
 # in the native and in the cross build. It gives:
 #   quorvel_icons         the build step writing into ${QUORVEL_ICON_DIR} (${CMAKE_BINARY_DIR}/icons)
-#                           tray.ico  the tray picture, 16 and 32 px, 16 colours
-#                           app.ico   the application icon, 16 and 32 px, 256 colours
+#                           tray.ico  the tray picture, 16 and 32 px at 16 colours, and at
+#                                     16, 20, 24, 32, 40 and 48 px in 32 bits with alpha
+#                           app.ico   the application icon, 16 and 32 px at 256 colours, and the
+#                                     same six sizes in 32 bits with alpha
 #                           {app,tray}-{16,32}.png
 #                         a target that reads them depends on it (add_dependencies)
 #   quorvel_icon_pixmaps  linked, the XPM sources in ${QUORVEL_ICON_SOURCE_DIR} #include as C
@@ -11,6 +13,11 @@
 # The two folder variables are set at the top, so every folder of the build sees them.
 include_guard(GLOBAL)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
+find_program(QUORVEL_RSVG_CONVERT rsvg-convert)
+if(NOT QUORVEL_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert is missing (Debian package librsvg2-bin): the icons' sizes "
+                      "between and above the pixmaps are rendered with it")
+endif()
 
 set(QUORVEL_ICON_SOURCE_DIR "${PROJECT_SOURCE_DIR}/assets/icons")
 set(QUORVEL_ICON_DIR "${CMAKE_BINARY_DIR}/icons")
@@ -28,12 +35,31 @@ block(SCOPE_FOR VARIABLES)
     else()
       set(bpp 8)
     endif()
+    # The 32-bit images for Windows at 100 to 200 %: the pixmaps themselves at 16 and 32 px, the
+    # drawing of the same picture rendered at the sizes between and above them.
+    set(rgba "${src}/${icon}-16.xpm")
+    foreach(size IN ITEMS 20 24 32 40 48)
+      if(size EQUAL 32)
+        list(APPEND rgba "${src}/${icon}-32.xpm")
+        continue()
+      endif()
+      set(rendered "${out}/win32/${icon}-${size}.png")
+      add_custom_command(
+        OUTPUT "${rendered}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${out}/win32"
+        COMMAND "${QUORVEL_RSVG_CONVERT}" --width=${size} --height=${size} --format=png
+                "--output=${rendered}" "${src}/${icon}.svg"
+        DEPENDS "${src}/${icon}.svg"
+        COMMENT "Rendering the ${size} px ${icon} picture for Windows"
+        VERBATIM)
+      list(APPEND rgba "${rendered}")
+    endforeach()
     add_custom_command(
       OUTPUT "${out}/${icon}.ico"
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${out}"
       COMMAND "${Python3_EXECUTABLE}" "${tool}" ico "${out}/${icon}.ico" --bpp ${bpp}
-              "${src}/${icon}-16.xpm" "${src}/${icon}-32.xpm"
-      DEPENDS "${tool}" "${src}/${icon}-16.xpm" "${src}/${icon}-32.xpm"
+              "${src}/${icon}-16.xpm" "${src}/${icon}-32.xpm" --rgba ${rgba}
+      DEPENDS "${tool}" "${src}/${icon}-16.xpm" "${src}/${icon}-32.xpm" ${rgba}
       COMMENT "Making ${icon}.ico"
       VERBATIM)
     list(APPEND outputs "${out}/${icon}.ico")

@@ -2,9 +2,10 @@
 """Turns Quorvel's XPM pixmaps into a Windows .ico (palette DIBs with an AND mask) or an RGBA PNG.
 
 Standard library only, and the output depends on nothing but the input files, so the build stays
-reproducible.
+reproducible. An icon may also hold 32-bit images with alpha (--rgba), from a pixmap or from an
+RGBA PNG rendered from the drawing, which Windows takes before the palette ones at their size.
 
-    xpm_icon.py ico OUT.ico [--bpp 4|8] IN.xpm [IN.xpm ...]
+    xpm_icon.py ico OUT.ico [--bpp 4|8] IN.xpm [IN.xpm ...] [--rgba IN.xpm|IN.png ...]
     xpm_icon.py png OUT.png IN.xpm
 """
 
@@ -208,25 +209,135 @@ def _dib(pixmap, bpp):
     return header + quads + bits
 
 
-def make_ico(pixmaps, bpp):
-    images = [_dib(p, bpp) for p in pixmaps]
-    out = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for p, image in zip(pixmaps, images):
-        colour_count = (1 << bpp) if bpp < 8 else 0
+class RgbaImage:
+    def __init__(self, width, height, pixels):
+        self.width = width
+        self.height = height
+        # Row by row from the top, each pixel an (r, g, b, a) tuple, not premultiplied.
+        self.pixels = pixels
+
+
+def rgba_of(pixmap):
+    return RgbaImage(
+        pixmap.width,
+        pixmap.height,
+        [[(0, 0, 0, 0) if p is TRANSPARENT else (*p, 255) for p in row] for row in pixmap.pixels],
+    )
+
+
+def _unfilter(kind, line, prior, bpp):
+    """Undoes one PNG scanline filter (types 0 to 4) in place, given the line above."""
+    for i in range(len(line)):
+        left = line[i - bpp] if i >= bpp else 0
+        up = prior[i]
+        corner = prior[i - bpp] if i >= bpp else 0
+        if kind == 1:
+            line[i] = (line[i] + left) & 0xFF
+        elif kind == 2:
+            line[i] = (line[i] + up) & 0xFF
+        elif kind == 3:
+            line[i] = (line[i] + (left + up) // 2) & 0xFF
+        elif kind == 4:
+            p = left + up - corner
+            pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+            pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+            line[i] = (line[i] + pred) & 0xFF
+        elif kind != 0:
+            raise XpmError(f"unknown PNG filter type {kind}")
+
+
+def parse_png(data, name="image"):
+    """Reads an 8-bit RGBA PNG without interlacing, as rsvg-convert writes one."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise XpmError(f"{name}: not a PNG image")
+    pos, header, idat = 8, None, b""
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos : pos + 8])
+        body = data[pos + 8 : pos + 8 + length]
+        if len(body) != length:
+            raise XpmError(f"{name}: truncated {kind!r} chunk")
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    if header is None:
+        raise XpmError(f"{name}: no IHDR chunk")
+    width, height, depth, colour_type, _, _, interlace = header
+    if (depth, colour_type, interlace) != (8, 6, 0):
+        raise XpmError(f"{name}: only 8-bit RGBA PNGs without interlacing are read")
+    if not (1 <= width <= MAX_ICON_SIDE and 1 <= height <= MAX_ICON_SIDE):
+        raise XpmError(f"{name}: size {width}x{height} is outside 1..{MAX_ICON_SIDE}")
+    try:
+        raw = zlib.decompress(idat)
+    except zlib.error as e:
+        raise XpmError(f"{name}: {e}") from None
+    stride = 4 * width
+    if len(raw) != height * (stride + 1):
+        raise XpmError(f"{name}: image data does not match {width}x{height}")
+    prior = bytearray(stride)
+    pixels = []
+    for y in range(height):
+        start = y * (stride + 1)
+        line = bytearray(raw[start + 1 : start + 1 + stride])
+        _unfilter(raw[start], line, prior, 4)
+        pixels.append([tuple(line[x : x + 4]) for x in range(0, stride, 4)])
+        prior = line
+    return RgbaImage(width, height, pixels)
+
+
+def read_rgba(path):
+    """An RGBA image from a pixmap (.xpm) or an RGBA PNG."""
+    if path.endswith(".xpm"):
+        return rgba_of(read_xpm(path))
+    try:
+        with open(path, "rb") as f:
+            return parse_png(f.read(), path)
+    except OSError as e:
+        raise XpmError(f"{path}: {e.strerror}") from None
+
+
+def _dib32(image):
+    """A 32-bit DIB with straight alpha, and the AND mask that shells without alpha draw by."""
+    w, h = image.width, image.height
+    and_stride = ((w + 31) // 32) * 4
+    xor_rows, and_rows = [], []
+    for row in reversed(image.pixels):  # bottom-up, as in every DIB
+        mask = bytearray(and_stride)
+        xor = bytearray()
+        for x, (r, g, b, a) in enumerate(row):
+            xor += bytes((b, g, r, a))
+            if a == 0:
+                mask[x // 8] |= 0x80 >> (x % 8)
+        xor_rows.append(bytes(xor))
+        and_rows.append(bytes(mask))
+    bits = b"".join(xor_rows) + b"".join(and_rows)
+    header = struct.pack("<IiiHHIIiiII", 40, w, 2 * h, 1, 32, 0, len(bits), 0, 0, 0, 0)
+    return header + bits
+
+
+def make_ico(pixmaps, bpp, rgba_images=()):
+    # Each entry: width, height, colour count, bits per pixel, the image.
+    entries = [(p.width, p.height, (1 << bpp) if bpp < 8 else 0, bpp, _dib(p, bpp)) for p in pixmaps]
+    entries += [(i.width, i.height, 0, 32, _dib32(i)) for i in rgba_images]
+    out = struct.pack("<HHH", 0, 1, len(entries))
+    offset = 6 + 16 * len(entries)
+    for width, height, colour_count, depth, image in entries:
         out += struct.pack(
             "<BBBBHHII",
-            p.width % 256,
-            p.height % 256,
+            width % 256,
+            height % 256,
             colour_count,
             0,
             1,
-            bpp,
+            depth,
             len(image),
             offset,
         )
         offset += len(image)
-    return out + b"".join(images)
+    return out + b"".join(entry[4] for entry in entries)
 
 
 def _png_chunk(kind, data):
@@ -274,6 +385,8 @@ def main(argv):
     ico.add_argument("output")
     ico.add_argument("inputs", nargs="+")
     ico.add_argument("--bpp", type=int, choices=(4, 8), default=8)
+    ico.add_argument("--rgba", nargs="+", default=[], metavar="IN",
+                     help="32-bit images with alpha, each a pixmap (.xpm) or an RGBA PNG")
     png = sub.add_parser("png", help="write an RGBA PNG of one pixmap")
     png.add_argument("output")
     png.add_argument("input")
@@ -289,7 +402,7 @@ def main(argv):
                 except XpmError as e:
                     raise XpmError(f"{path}: {e}") from None
                 pixmaps.append(pixmap)
-            data = make_ico(pixmaps, args.bpp)
+            data = make_ico(pixmaps, args.bpp, [read_rgba(path) for path in args.rgba])
         else:
             data = make_png(read_xpm(args.input))
         write_atomically(args.output, data)

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Checks the icons the build made: sizes and depths of both .ico files, and that every image in
-# them, read back by icoutils, shows exactly the pixels of the PNG made from the same pixmap.
+# them, read back by icoutils, shows exactly the pixels of the PNG made from the same pixmap, or
+# of the drawing's rendering at its size.
 # Usage: check_icons.sh ICON_DIR PYTHON
 set -euo pipefail
 dir=$1
@@ -14,6 +15,13 @@ for name in tray app; do
   listing=$(icotool -l "$dir/$name.ico") || fail "icotool cannot read $name.ico"
   expected="--icon --index=1 --width=16 --height=16 --bit-depth=$bpp --palette-size=$palette
 --icon --index=2 --width=32 --height=32 --bit-depth=$bpp --palette-size=$palette"
+  # The 32-bit images with alpha that Windows picks at 100 to 200 %.
+  index=2
+  for size in 16 20 24 32 40 48; do
+    index=$((index + 1))
+    expected+="
+--icon --index=$index --width=$size --height=$size --bit-depth=32 --palette-size=0"
+  done
   [ "$listing" = "$expected" ] || fail "$name.ico lists as:
 $listing
 expected:
@@ -31,6 +39,20 @@ $expected"
     diff=$(compare -metric AE "$extracted" "$png" null: 2>&1) || true
     [ "$diff" = 0 ] || fail "$name.ico's $size px image differs from $png in $diff pixels"
   done
+  # The 32-bit ones: the pixmaps at 16 and 32 px, the drawing rendered at the other sizes.
+  index=2
+  for size in 16 20 24 32 40 48; do
+    index=$((index + 1))
+    extracted="$work/$name/${name}_${index}_${size}x${size}x32.png"
+    case $size in
+      16 | 32) png="$dir/$name-$size.png" ;;
+      *) png="$dir/win32/$name-$size.png" ;;
+    esac
+    [ "$(identify -format '%w %h' "$extracted")" = "$size $size" ] ||
+      fail "$name.ico's image $index is not $size x $size"
+    diff=$(compare -metric AE "$extracted" "$png" null: 2>&1) || true
+    [ "$diff" = 0 ] || fail "$name.ico's 32-bit $size px image differs from $png in $diff pixels"
+  done
 
   # Windows draws a masked pixel as (screen AND 1) XOR colour: unless that colour is black, the
   # desktop shows through tinted. icoutils hides this, so read the palette images directly.
@@ -40,6 +62,8 @@ data = open(sys.argv[1], "rb").read()
 for n in range(struct.unpack_from("<H", data, 4)[0]):
     offset = struct.unpack_from("<I", data, 6 + 16 * n + 12)[0]
     _, w, h2, _, bpp = struct.unpack_from("<IiiHH", data, offset)
+    if bpp > 8:
+        continue  # no palette: alpha decides, and the mask only where alpha is 0
     h = h2 // 2
     palette = offset + 40
     xor = palette + 4 * (1 << bpp)

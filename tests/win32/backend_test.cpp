@@ -16,6 +16,7 @@
 
 #include "failure_support.h"
 #include "mainwindow/contrast.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/wide_text.h"
 #include "scenarios/ink.h"
@@ -245,6 +246,60 @@ TEST(MainWindowLook, OnlyTheFramesSidesAndBottomShowAtEveryDpi) {
     EXPECT_TRUE(drawn(frame.right - 1, middle) || drawn(frame.right - 2, middle));
     const int centre = (frame.left + frame.right) / 2;
     EXPECT_TRUE(drawn(centre, frame.bottom - 1) || drawn(centre, frame.bottom - 2));
+  }
+  ChangeDpi(main, 96);
+}
+
+// The side of an icon's picture, and whether it carries alpha, as a 32-bit picture does and a
+// palette one (drawn through its mask alone) never does.
+struct IconLook {
+  int side = 0;
+  bool alpha = false;
+};
+
+IconLook LookOf(HICON icon) {
+  IconLook look;
+  ICONINFO info{};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return look;
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
+  look.side = bitmap.bmWidth;
+  BITMAPINFO request{};
+  request.bmiHeader.biSize = sizeof(request.bmiHeader);
+  request.bmiHeader.biWidth = bitmap.bmWidth;
+  request.bmiHeader.biHeight = bitmap.bmHeight;
+  request.bmiHeader.biPlanes = 1;
+  request.bmiHeader.biBitCount = 32;
+  request.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bitmap.bmWidth) *
+                                    static_cast<std::size_t>(bitmap.bmHeight));
+  const HDC screen = GetDC(nullptr);
+  GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &request,
+            DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  for (const std::uint32_t pixel : pixels) {
+    if (pixel >> 24 != 0) look.alpha = true;
+  }
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return look;
+}
+
+TEST(MainWindowLook, ItsIconsArePicturesOfTheSizeEachDpiAsksFor) {
+  App app;
+  const HWND main = app.window.hwnd();
+  for (const int dpi : {96, 120, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    ChangeDpi(main, dpi);
+    const auto icon = [&](WPARAM kind) {
+      return LookOf(reinterpret_cast<HICON>(SendMessageW(main, WM_GETICON, kind, 0)));
+    };
+    const IconLook small = icon(ICON_SMALL);
+    EXPECT_EQ(small.side, MetricForDpi(SM_CXSMICON, dpi));
+    EXPECT_TRUE(small.alpha);
+    const IconLook big = icon(ICON_BIG);
+    EXPECT_EQ(big.side, MetricForDpi(SM_CXICON, dpi));
+    EXPECT_TRUE(big.alpha);
   }
   ChangeDpi(main, 96);
 }

@@ -90,8 +90,11 @@ TEST(Resources, ApplicationIconComesFirstThenTheTrayIconAndTheManifest) {
   EXPECT_EQ(first, static_cast<ULONG_PTR>(QUORVEL_IDI_APP));
 
   using Images = std::vector<std::pair<int, int>>;
-  EXPECT_EQ(IconImages(module, QUORVEL_IDI_APP), (Images{{16, 8}, {32, 8}}));
-  EXPECT_EQ(IconImages(module, QUORVEL_IDI_TRAY), (Images{{16, 4}, {32, 4}}));
+  // The palette pictures for shells without alpha, and 32 bits with alpha for 100 to 200 %.
+  EXPECT_EQ(IconImages(module, QUORVEL_IDI_APP),
+            (Images{{16, 8}, {16, 32}, {20, 32}, {24, 32}, {32, 8}, {32, 32}, {40, 32}, {48, 32}}));
+  EXPECT_EQ(IconImages(module, QUORVEL_IDI_TRAY),
+            (Images{{16, 4}, {16, 32}, {20, 32}, {24, 32}, {32, 4}, {32, 32}, {40, 32}, {48, 32}}));
   EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr);
   FreeLibrary(module);
 }

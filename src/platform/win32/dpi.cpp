@@ -33,6 +33,14 @@ int WindowDpi(HWND hwnd) {
   return SystemDpi();
 }
 
+int MetricForDpi(int metric, int dpi) {
+  using MetricsForDpiFn = int(WINAPI*)(int, UINT);
+  static const auto metrics_for_dpi = User32Function<MetricsForDpiFn>("GetSystemMetricsForDpi");
+  if (metrics_for_dpi != nullptr) return metrics_for_dpi(metric, static_cast<UINT>(dpi));
+  // Before Windows 10 the metrics are the system DPI's; scaled to the one asked for.
+  return MulDiv(GetSystemMetrics(metric), dpi, SystemDpi());
+}
+
 RECT OuterRectForClient(RECT client, DWORD style, DWORD ex_style, int dpi) {
   using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
   static const auto adjust_for_dpi = User32Function<AdjustForDpiFn>("AdjustWindowRectExForDpi");

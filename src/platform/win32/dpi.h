@@ -13,6 +13,8 @@ int WindowDpi(HWND hwnd);
 inline float ToTwips(int pixels, int dpi) {
   return static_cast<float>(PixelsToTwips(pixels, dpi));
 }
+// A system metric (an icon's side, say) as the system gives it at `dpi`.
+int MetricForDpi(int metric, int dpi);
 // The outer rectangle of a window whose client area is `client`, at `dpi`.
 RECT OuterRectForClient(RECT client, DWORD style, DWORD ex_style, int dpi);
 

@@ -16,8 +16,22 @@ namespace quorvel {
 
 namespace {
 
-HICON LoadIconSized(HINSTANCE instance, int id, int metric) {
-  const int size = GetSystemMetrics(metric);
+// Icon `id` at `size` pixels square: the group's own picture of that size, or a larger one scaled
+// down (never a smaller one stretched) where it has none.
+HICON LoadIconSized(HINSTANCE instance, int id, int size) {
+  using ScaleDownFn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+  static const auto scale_down = [] {
+    const HMODULE comctl32 = GetModuleHandleW(L"comctl32.dll");
+    return comctl32 == nullptr ? nullptr
+                               : reinterpret_cast<ScaleDownFn>(reinterpret_cast<void (*)()>(
+                                     GetProcAddress(comctl32, "LoadIconWithScaleDown")));
+  }();
+  HICON icon = nullptr;
+  if (scale_down != nullptr &&
+      SUCCEEDED(scale_down(instance, MAKEINTRESOURCEW(id), size, size, &icon))) {
+    return icon;
+  }
+  // Without common controls 6: LoadImage picks the nearest size and stretches it.
   return static_cast<HICON>(
       LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
@@ -31,9 +45,8 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   controls.dwICC = ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
 
-  big_icon_ = LoadIconSized(instance, QUORVEL_IDI_APP, SM_CXICON);
-  small_icon_ = LoadIconSized(instance, QUORVEL_IDI_APP, SM_CXSMICON);
-  tray_picture_ = LoadIconSized(instance, QUORVEL_IDI_TRAY, SM_CXSMICON);
+  big_icon_ = LoadIconSized(instance, QUORVEL_IDI_APP, GetSystemMetrics(SM_CXICON));
+  small_icon_ = LoadIconSized(instance, QUORVEL_IDI_APP, GetSystemMetrics(SM_CXSMICON));
   RegisterClasses(instance, big_icon_, small_icon_);
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
 
@@ -56,11 +69,7 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   if (hwnd_ == nullptr) return;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
-  if (big_icon_ != nullptr)
-    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
-  if (small_icon_ != nullptr) {
-    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
-  }
+  ChooseIcons(WindowDpi(hwnd_));
 
   CreateMenu();
 
@@ -72,8 +81,8 @@ MainWindow::MainWindow(HINSTANCE instance, const MainWindowServices& services)
   mnualwaystop_.Attach(menu_, MenuCommandId(MenuId::kAlwaysTop));
   popup_ = std::make_unique<Win32PopupMenu>(hwnd_);
   clipboard_.Attach(hwnd_);
-  tray_.Attach(hwnd_, kTrayMessage, tray_picture_ != nullptr ? tray_picture_ : small_icon_,
-               kTrayHostMessage);
+  tray_.Attach(hwnd_, kTrayMessage,
+               tray_picture_.icon != nullptr ? tray_picture_.icon : small_icon_, kTrayHostMessage);
 
   auto label = [this](LabelId id) -> Label& { return labels_[static_cast<std::size_t>(id)]; };
   form_ = std::make_unique<FrmQuorvel>(QuorvelParts{
@@ -111,8 +120,39 @@ MainWindow::~MainWindow() {
   if (menu_ != nullptr) DestroyMenu(menu_);
   if (font_ != nullptr) DeleteObject(font_);
   if (background_ != nullptr) DeleteObject(background_);
-  for (HICON icon : {big_icon_, small_icon_, tray_picture_}) {
+  for (HICON icon :
+       {big_icon_, small_icon_, window_big_.icon, window_small_.icon, tray_picture_.icon}) {
     if (icon != nullptr) DestroyIcon(icon);
+  }
+}
+
+void MainWindow::ChooseIcons(int dpi) {
+  // Loads `id` at `size` into `held` unless it holds that size already; true when it changed,
+  // with the picture it held before in `old`, to be destroyed once nothing shows it. One that
+  // cannot be loaded leaves the picture shown so far.
+  auto reload = [this](int id, int size, SizedIcon& held, HICON& old) {
+    old = nullptr;
+    if (held.icon != nullptr && held.size == size) return false;
+    const HICON loaded = LoadIconSized(instance_, id, size);
+    if (loaded == nullptr) return false;
+    old = held.icon;
+    held = {loaded, size};
+    return true;
+  };
+  HICON old = nullptr;
+  if (reload(QUORVEL_IDI_APP, MetricForDpi(SM_CXICON, dpi), window_big_, old)) {
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window_big_.icon));
+    if (old != nullptr) DestroyIcon(old);
+  }
+  if (reload(QUORVEL_IDI_APP, MetricForDpi(SM_CXSMICON, dpi), window_small_, old)) {
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window_small_.icon));
+    if (old != nullptr) DestroyIcon(old);
+  }
+  // NOTE: the notification area is drawn at the system's DPI (the primary monitor's at log-on),
+  // whichever monitor the window stands on.
+  if (reload(QUORVEL_IDI_TRAY, MetricForDpi(SM_CXSMICON, SystemDpi()), tray_picture_, old)) {
+    tray_.SetPicture(tray_picture_.icon);
+    if (old != nullptr) DestroyIcon(old);
   }
 }
 

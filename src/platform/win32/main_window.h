@@ -104,6 +104,9 @@ class MainWindow : public ReadoutSurface {
   void FollowSystemColours();
   // The brush of the readout's background.
   HBRUSH Background() const;
+  // The window's big and small icons drawn for `dpi`, and the tray's for the taskbar's DPI,
+  // each loaded again only when its size changes.
+  void ChooseIcons(int dpi);
   // Hides the window and shows it again where it stands, so a window manager takes it as it
   // took it at its first map.
   void MapAnew();
@@ -122,9 +125,16 @@ class MainWindow : public ReadoutSurface {
   HBRUSH background_ = nullptr;  // of colours_.window, made anew when the system colours change
   int font_dpi_ = 0;
   HMENU menu_ = nullptr;
-  HICON big_icon_ = nullptr;
-  HICON small_icon_ = nullptr;
-  HICON tray_picture_ = nullptr;
+  HICON big_icon_ = nullptr;    // the window class's, at the system DPI
+  HICON small_icon_ = nullptr;  // the window class's, at the system DPI
+  // An icon picture loaded at one size, and that size.
+  struct SizedIcon {
+    HICON icon = nullptr;
+    int size = 0;
+  };
+  SizedIcon window_big_;
+  SizedIcon window_small_;
+  SizedIcon tray_picture_;
   UINT taskbar_created_ = 0;
   UINT started_again_ = 0;  // none until the start-up has run
   ReadoutGeometry geometry_ = ReadoutGeometryFor(kDesignedDayDigits);

@@ -35,6 +35,8 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, 
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == taskbar_created_ && taskbar_created_ != 0) {
+    // A new taskbar may come with a new DPI: the picture is chosen again before it is offered.
+    ChooseIcons(WindowDpi(hwnd_));
     tray_.OnTaskbarCreated();
     return 0;
   }
@@ -126,6 +128,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case kDpiChangedMessage:
       Layout(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      ChooseIcons(HIWORD(wparam));
       return 0;
     default:
       break;

@@ -115,6 +115,16 @@ void Win32TrayIcon::OnTaskbarCreated() {
   TryAdd();
 }
 
+void Win32TrayIcon::SetPicture(HICON icon) {
+  icon_ = icon;
+  if (!added_) return;
+  NOTIFYICONDATAW data = Data(NIF_ICON);
+  if (!notify_(NIM_MODIFY, &data)) {
+    SetAdded(false);
+    TryAdd();
+  }
+}
+
 void Win32TrayIcon::SetTipText(std::string_view text) {
   KeepTip(text);
   // Not there yet: the next attempt to add it carries this tip.

@@ -42,6 +42,9 @@ class Win32TrayIcon : public TrayIcon {
   void OnTaskbarCreated();
   void OnRetryTimer();
   bool Wanted() const { return wanted_; }
+  // The picture the icon shows from now on; an icon the shell holds is changed at once. The
+  // caller keeps the handle alive while the icon shows it.
+  void SetPicture(HICON icon);
 
   // The tip the icon carries now, kept to add the icon again with it.
   std::wstring_view TipText() const { return &tip_[0]; }
