@@ -425,5 +425,28 @@ TEST_F(SniTest, TheIconFollowsAWatcherThatComesLateAndGoes) {
   EXPECT_FALSE(app->form().Visible());
 }
 
+TEST_F(SniTest, OnlyTheBusItselfIsBelievedWhenItSaysTheWatcherChangedHands) {
+  ASSERT_NO_FATAL_FAILURE(watcher.Start());
+  StartQuorvel();
+  ASSERT_TRUE(WaitFor([this] { return tray().item().Registered(); }));
+  const QString us = UniqueName();
+  // Another client tells us, and us alone, that the watcher went, or came back under a new owner.
+  const auto forge = [&us](const QString& old_owner, const QString& new_owner) {
+    RunTool("gdbus", {"emit", "--session", "--dest", us, "--object-path", "/org/freedesktop/DBus",
+                      "--signal", "org.freedesktop.DBus.NameOwnerChanged",
+                      "org.kde.StatusNotifierWatcher", old_owner, new_owner});
+    QTest::qWait(300);
+  };
+  forge(":1.1", "");
+  EXPECT_TRUE(tray().item().Registered()) << "a forged 'gone' dropped the item";
+  EXPECT_EQ(tray().xembed(), nullptr) << "a forged 'gone' brought the XEmbed icon";
+
+  watcher.Stop();
+  ASSERT_TRUE(WaitFor([this] { return tray().xembed() != nullptr; })) << "no XEmbed icon back";
+  forge("", ":1.1");
+  EXPECT_FALSE(tray().item().WatcherPresent()) << "a forged 'back' was believed";
+  EXPECT_NE(tray().xembed(), nullptr);
+}
+
 }  // namespace
 }  // namespace quorvel::qt

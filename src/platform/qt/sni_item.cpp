@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kIconName = "quorvel-tray";
+constexpr const char* kBus = "org.freedesktop.DBus";
 
 // The folder under which a host finds kIconName as a hicolor icon: the installed share/icons
 // beside bin/, or the build tree's icons/ beside the program; "" when neither has it.
@@ -138,13 +139,19 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
                          &StatusNotifierItem::NameOwnerChanged, this);
   }
   if (r >= 0) {
+    // The watcher's owner, whose signals alone speak for the watcher.
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", kWatcher);
-    int present = 0;
-    if (r >= 0) r = sd_bus_message_read(reply, "b", &present);
-    watcher_present_ = r >= 0 && present;
+    r = sd_bus_call_method(bus_, kBus, "/org/freedesktop/DBus", kBus, "GetNameOwner", &error,
+                           &reply, "s", kWatcher);
+    const char* owner = nullptr;
+    if (r >= 0) r = sd_bus_message_read(reply, "s", &owner);
+    if (r >= 0) {
+      watcher_owner_ = owner;
+    } else if (sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.NameHasNoOwner")) {
+      r = 0;
+    }
+    watcher_present_ = !watcher_owner_.empty();
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
   }
@@ -205,6 +212,7 @@ void StatusNotifierItem::Lost(int error) {
   bus_ = nullptr;
   const bool had_watcher = watcher_present_;
   watcher_present_ = registered_ = name_owned_ = false;
+  watcher_owner_.clear();
   if (had_watcher && events_.watcher_changed) events_.watcher_changed();
 }
 
@@ -269,14 +277,28 @@ int StatusNotifierItem::RegisterReply(sd_bus_message* m, void* self, sd_bus_erro
   return 0;
 }
 
+bool StatusNotifierItem::FromBus(sd_bus_message* m) {
+  // NOTE: the match rule's sender= only filters what the bus broadcasts; a signal any client sends
+  // straight to our unique name reaches the same handler, so the sender is checked here.
+  const char* sender = sd_bus_message_get_sender(m);
+  return sender && std::strcmp(sender, kBus) == 0;
+}
+
+bool StatusNotifierItem::FromWatcher(sd_bus_message* m) const {
+  const char* sender = sd_bus_message_get_sender(m);
+  return sender && !watcher_owner_.empty() && watcher_owner_ == sender;
+}
+
 int StatusNotifierItem::NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*) {
   auto& item = *static_cast<StatusNotifierItem*>(self);
+  if (!FromBus(m)) return 0;
   const char* name = nullptr;
   const char* old_owner = nullptr;
   const char* new_owner = nullptr;
   if (sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
   // A new watcher (a panel that restarted) knows nothing of the item: it is registered anew.
-  item.watcher_present_ = new_owner && *new_owner;
+  item.watcher_owner_ = new_owner ? new_owner : "";
+  item.watcher_present_ = !item.watcher_owner_.empty();
   item.registered_ = false;
   item.register_slot_ = sd_bus_slot_unref(item.register_slot_);
   item.menu_->HostGone();
