@@ -68,6 +68,33 @@ bool NoBusMeant() {
   return address && std::strcmp(address, "disabled:") == 0;
 }
 
+// Refuses a call of the bus's standard interfaces whose arguments are not exactly theirs: sd-bus
+// answers these itself, reading the arguments it needs and overlooking any more. Run on every
+// message before sd-bus looks at it; 0 lets the message go on.
+int RefuseLooseStandardCall(sd_bus_message* m, void*, sd_bus_error* error) {
+  static constexpr struct {
+    const char* interface;
+    const char* member;
+    const char* signature;
+  } kCalls[] = {
+      {"org.freedesktop.DBus.Properties", "Get", "ss"},
+      {"org.freedesktop.DBus.Properties", "GetAll", "s"},
+      {"org.freedesktop.DBus.Properties", "Set", "ssv"},
+      {"org.freedesktop.DBus.Peer", "Ping", ""},
+      {"org.freedesktop.DBus.Peer", "GetMachineId", ""},
+      {"org.freedesktop.DBus.Introspectable", "Introspect", ""},
+  };
+  for (const auto& call : kCalls) {
+    if (sd_bus_message_is_method_call(m, call.interface, call.member) > 0 &&
+        !sd_bus_message_has_signature(m, call.signature)) {
+      return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "%s.%s takes '%s', not '%s'",
+                               call.interface, call.member, call.signature,
+                               sd_bus_message_get_signature(m, 1));
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, SniEvents events)
@@ -125,7 +152,8 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
       SD_BUS_SIGNAL("NewStatus", "s", 0),
       SD_BUS_VTABLE_END,
   };
-  int r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, kVtable, this);
+  int r = sd_bus_add_filter(bus_, &filter_slot_, &RefuseLooseStandardCall, nullptr);
+  if (r >= 0) r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, kVtable, this);
   // The host's GetAll at every tip change, answered in one go instead of property by property.
   if (r >= 0)
     r = sd_bus_add_object(bus_, &properties_slot_, kPath, &StatusNotifierItem::PropertiesCall,
@@ -175,7 +203,7 @@ StatusNotifierItem::~StatusNotifierItem() {
   writing_.reset();
   menu_.reset();
   for (sd_bus_slot* slot :
-       {register_slot_, name_slot_, watch_slot_, properties_slot_, object_slot_})
+       {register_slot_, name_slot_, watch_slot_, properties_slot_, object_slot_, filter_slot_})
     sd_bus_slot_unref(slot);
   if (bus_) sd_bus_flush_close_unref(bus_);
 }
@@ -203,8 +231,8 @@ void StatusNotifierItem::Lost(int error) {
   reading_.reset();
   writing_.reset();
   menu_->Detach();
-  for (sd_bus_slot** slot :
-       {&register_slot_, &name_slot_, &watch_slot_, &properties_slot_, &object_slot_}) {
+  for (sd_bus_slot** slot : {&register_slot_, &name_slot_, &watch_slot_, &properties_slot_,
+                             &object_slot_, &filter_slot_}) {
     sd_bus_slot_unref(*slot);
     *slot = nullptr;
   }

@@ -89,6 +89,7 @@ class StatusNotifierItem {
   sd_bus* bus_ = nullptr;
   std::unique_ptr<QSocketNotifier> reading_;
   std::unique_ptr<QSocketNotifier> writing_;
+  sd_bus_slot* filter_slot_ = nullptr;
   sd_bus_slot* object_slot_ = nullptr;
   sd_bus_slot* properties_slot_ = nullptr;
   sd_bus_slot* watch_slot_ = nullptr;
