@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kIconName = "quorvel-tray";
+constexpr const char* kBus = "org.freedesktop.DBus";
 
 // The folder under which a host finds kIconName as a hicolor icon: the installed share/icons
 // beside bin/, or the build tree's icons/ beside the program; "" when neither has it.
@@ -65,6 +66,33 @@ std::vector<std::uint8_t> PixmapBytes(int size) {
 bool NoBusMeant() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   return address && std::strcmp(address, "disabled:") == 0;
+}
+
+// Refuses a call of the bus's standard interfaces whose arguments are not exactly theirs: sd-bus
+// answers these itself, reading the arguments it needs and overlooking any more. Run on every
+// message before sd-bus looks at it; 0 lets the message go on.
+int RefuseLooseStandardCall(sd_bus_message* m, void*, sd_bus_error* error) {
+  static constexpr struct {
+    const char* interface;
+    const char* member;
+    const char* signature;
+  } kCalls[] = {
+      {"org.freedesktop.DBus.Properties", "Get", "ss"},
+      {"org.freedesktop.DBus.Properties", "GetAll", "s"},
+      {"org.freedesktop.DBus.Properties", "Set", "ssv"},
+      {"org.freedesktop.DBus.Peer", "Ping", ""},
+      {"org.freedesktop.DBus.Peer", "GetMachineId", ""},
+      {"org.freedesktop.DBus.Introspectable", "Introspect", ""},
+  };
+  for (const auto& call : kCalls) {
+    if (sd_bus_message_is_method_call(m, call.interface, call.member) > 0 &&
+        !sd_bus_message_has_signature(m, call.signature)) {
+      return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "%s.%s takes '%s', not '%s'",
+                               call.interface, call.member, call.signature,
+                               sd_bus_message_get_signature(m, 1));
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -124,7 +152,8 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
       SD_BUS_SIGNAL("NewStatus", "s", 0),
       SD_BUS_VTABLE_END,
   };
-  int r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, kVtable, this);
+  int r = sd_bus_add_filter(bus_, &filter_slot_, &RefuseLooseStandardCall, nullptr);
+  if (r >= 0) r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, kVtable, this);
   // The host's GetAll at every tip change, answered in one go instead of property by property.
   if (r >= 0)
     r = sd_bus_add_object(bus_, &properties_slot_, kPath, &StatusNotifierItem::PropertiesCall,
@@ -138,13 +167,19 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
                          &StatusNotifierItem::NameOwnerChanged, this);
   }
   if (r >= 0) {
+    // The watcher's owner, whose signals alone speak for the watcher.
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", kWatcher);
-    int present = 0;
-    if (r >= 0) r = sd_bus_message_read(reply, "b", &present);
-    watcher_present_ = r >= 0 && present;
+    r = sd_bus_call_method(bus_, kBus, "/org/freedesktop/DBus", kBus, "GetNameOwner", &error,
+                           &reply, "s", kWatcher);
+    const char* owner = nullptr;
+    if (r >= 0) r = sd_bus_message_read(reply, "s", &owner);
+    if (r >= 0) {
+      watcher_owner_ = owner;
+    } else if (sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.NameHasNoOwner")) {
+      r = 0;
+    }
+    watcher_present_ = !watcher_owner_.empty();
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
   }
@@ -168,7 +203,7 @@ StatusNotifierItem::~StatusNotifierItem() {
   writing_.reset();
   menu_.reset();
   for (sd_bus_slot* slot :
-       {register_slot_, name_slot_, watch_slot_, properties_slot_, object_slot_})
+       {register_slot_, name_slot_, watch_slot_, properties_slot_, object_slot_, filter_slot_})
     sd_bus_slot_unref(slot);
   if (bus_) sd_bus_flush_close_unref(bus_);
 }
@@ -196,8 +231,8 @@ void StatusNotifierItem::Lost(int error) {
   reading_.reset();
   writing_.reset();
   menu_->Detach();
-  for (sd_bus_slot** slot :
-       {&register_slot_, &name_slot_, &watch_slot_, &properties_slot_, &object_slot_}) {
+  for (sd_bus_slot** slot : {&register_slot_, &name_slot_, &watch_slot_, &properties_slot_,
+                             &object_slot_, &filter_slot_}) {
     sd_bus_slot_unref(*slot);
     *slot = nullptr;
   }
@@ -205,6 +240,7 @@ void StatusNotifierItem::Lost(int error) {
   bus_ = nullptr;
   const bool had_watcher = watcher_present_;
   watcher_present_ = registered_ = name_owned_ = false;
+  watcher_owner_.clear();
   if (had_watcher && events_.watcher_changed) events_.watcher_changed();
 }
 
@@ -269,14 +305,28 @@ int StatusNotifierItem::RegisterReply(sd_bus_message* m, void* self, sd_bus_erro
   return 0;
 }
 
+bool StatusNotifierItem::FromBus(sd_bus_message* m) {
+  // NOTE: the match rule's sender= only filters what the bus broadcasts; a signal any client sends
+  // straight to our unique name reaches the same handler, so the sender is checked here.
+  const char* sender = sd_bus_message_get_sender(m);
+  return sender && std::strcmp(sender, kBus) == 0;
+}
+
+bool StatusNotifierItem::FromWatcher(sd_bus_message* m) const {
+  const char* sender = sd_bus_message_get_sender(m);
+  return sender && !watcher_owner_.empty() && watcher_owner_ == sender;
+}
+
 int StatusNotifierItem::NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*) {
   auto& item = *static_cast<StatusNotifierItem*>(self);
+  if (!FromBus(m)) return 0;
   const char* name = nullptr;
   const char* old_owner = nullptr;
   const char* new_owner = nullptr;
   if (sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
   // A new watcher (a panel that restarted) knows nothing of the item: it is registered anew.
-  item.watcher_present_ = new_owner && *new_owner;
+  item.watcher_owner_ = new_owner ? new_owner : "";
+  item.watcher_present_ = !item.watcher_owner_.empty();
   item.registered_ = false;
   item.register_slot_ = sd_bus_slot_unref(item.register_slot_);
   item.menu_->HostGone();

@@ -73,6 +73,10 @@ class StatusNotifierItem {
   static int Property(sd_bus* bus, const char* path, const char* interface, const char* property,
                       sd_bus_message* reply, void* self, sd_bus_error* error);
 
+  // Whether a signal comes from the bus itself, or from the watcher's current owner: only they
+  // may say that the watcher came, went or dropped the item.
+  static bool FromBus(sd_bus_message* m);
+  bool FromWatcher(sd_bus_message* m) const;
   // Runs every message the connection holds, then waits for the socket again.
   void Dispatch();
   // Asks for the socket's writability only while sd-bus has messages queued to write.
@@ -85,6 +89,7 @@ class StatusNotifierItem {
   sd_bus* bus_ = nullptr;
   std::unique_ptr<QSocketNotifier> reading_;
   std::unique_ptr<QSocketNotifier> writing_;
+  sd_bus_slot* filter_slot_ = nullptr;
   sd_bus_slot* object_slot_ = nullptr;
   sd_bus_slot* properties_slot_ = nullptr;
   sd_bus_slot* watch_slot_ = nullptr;
@@ -93,6 +98,8 @@ class StatusNotifierItem {
   std::unique_ptr<DBusMenu> menu_;
   SniEvents events_;
   std::string service_;
+  // The unique name that owns the watcher's name, "" while none does.
+  std::string watcher_owner_;
   std::string icon_theme_path_;
   // The tray picture at 16 and 32 px, made once, only where no themed icon is found.
   std::vector<std::uint8_t> pixmap_16_, pixmap_32_;

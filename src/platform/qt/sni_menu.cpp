@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,20 +48,52 @@ std::string DBusMenuLabel(std::string_view caption) {
   return label;
 }
 
-using Names = std::vector<std::string>;
+// The item properties a host may ask for, a bit each, so a list of names is read once and each
+// property then looked up at once, however long the list.
+enum PropertyBit : unsigned {
+  kChildrenDisplay = 1u << 0,
+  kType = 1u << 1,
+  kLabel = 1u << 2,
+  kToggleType = 1u << 3,
+  kToggleState = 1u << 4,
+};
+using Names = unsigned;  // PropertyBits
+constexpr Names kAllNames = kChildrenDisplay | kType | kLabel | kToggleType | kToggleState;
+
+// The most ids or names one call may list. A host asks for a handful; a longer list is refused
+// rather than worked through, so no call holds the event loop for long.
+constexpr std::size_t kMaxListed = 1024;
+
+Names NameBit(std::string_view name) {
+  if (name == "children-display") return kChildrenDisplay;
+  if (name == "type") return kType;
+  if (name == "label") return kLabel;
+  if (name == "toggle-type") return kToggleType;
+  if (name == "toggle-state") return kToggleState;
+  return 0;
+}
 
 // Reads an "as" argument: the property names a host asks for; empty means all of them.
-int ReadNames(sd_bus_message* m, Names& names) {
+int ReadNames(sd_bus_message* m, Names& names, sd_bus_error* error) {
   int r = sd_bus_message_enter_container(m, 'a', "s");
   if (r < 0) return r;
+  names = 0;
+  std::size_t count = 0;
   const char* name = nullptr;
-  while ((r = sd_bus_message_read(m, "s", &name)) > 0) names.emplace_back(name);
+  while ((r = sd_bus_message_read(m, "s", &name)) > 0) {
+    if (++count > kMaxListed) {
+      return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "more than %zu property names",
+                               kMaxListed);
+    }
+    names |= NameBit(name);
+  }
   if (r < 0) return r;
+  if (count == 0) names = kAllNames;
   return sd_bus_message_exit_container(m);
 }
 
-bool Wanted(const Names& names, const char* name) {
-  return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
+bool Wanted(Names names, PropertyBit name) {
+  return (names & name) != 0;
 }
 
 }  // namespace
@@ -116,24 +149,24 @@ int DBusMenu::Property(sd_bus*, const char*, const char*, const char* property,
 namespace {
 
 // Appends the a{sv} of one item, limited to `names`.
-int AppendProperties(sd_bus_message* reply, std::int32_t id, bool checked, const Names& names) {
+int AppendProperties(sd_bus_message* reply, std::int32_t id, bool checked, Names names) {
   int r = sd_bus_message_open_container(reply, 'a', "{sv}");
   if (r < 0) return r;
   if (id == kRootId) {
-    if (Wanted(names, "children-display"))
+    if (Wanted(names, kChildrenDisplay))
       r = sd_bus_message_append(reply, "{sv}", "children-display", "s", "submenu");
   } else if (const MenuItemSpec* spec = ItemSpec(id)) {
     if (spec->kind == MenuKind::kSeparator) {
-      if (Wanted(names, "type")) r = sd_bus_message_append(reply, "{sv}", "type", "s", "separator");
+      if (Wanted(names, kType)) r = sd_bus_message_append(reply, "{sv}", "type", "s", "separator");
     } else {
-      if (Wanted(names, "label")) {
+      if (Wanted(names, kLabel)) {
         const std::string label = DBusMenuLabel(spec->caption);
         r = sd_bus_message_append(reply, "{sv}", "label", "s", label.c_str());
       }
       if (r >= 0 && spec->kind == MenuKind::kCheckable) {
-        if (Wanted(names, "toggle-type"))
+        if (Wanted(names, kToggleType))
           r = sd_bus_message_append(reply, "{sv}", "toggle-type", "s", "checkmark");
-        if (r >= 0 && Wanted(names, "toggle-state"))
+        if (r >= 0 && Wanted(names, kToggleState))
           r = sd_bus_message_append(reply, "{sv}", "toggle-state", "i", checked ? 1 : 0);
       }
     }
@@ -143,8 +176,7 @@ int AppendProperties(sd_bus_message* reply, std::int32_t id, bool checked, const
 }
 
 // Appends (ia{sv}av) for item `id` and, `depth` levels down (-1: all), its children.
-int AppendLayout(sd_bus_message* reply, std::int32_t id, int depth, bool checked,
-                 const Names& names) {
+int AppendLayout(sd_bus_message* reply, std::int32_t id, int depth, bool checked, Names names) {
   int r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
   if (r >= 0) r = sd_bus_message_append(reply, "i", id);
   if (r >= 0) r = AppendProperties(reply, id, checked, names);
@@ -152,7 +184,8 @@ int AppendLayout(sd_bus_message* reply, std::int32_t id, int depth, bool checked
   if (id == kRootId && depth != 0) {
     for (std::size_t i = 0; r >= 0 && i < kPopUpItems.size(); ++i) {
       r = sd_bus_message_open_container(reply, 'v', "(ia{sv}av)");
-      if (r >= 0) r = AppendLayout(reply, ItemId(i), depth - 1, checked, names);
+      // Any depth below 0 means all levels; counting it down would overflow at INT_MIN.
+      if (r >= 0) r = AppendLayout(reply, ItemId(i), depth < 0 ? -1 : depth - 1, checked, names);
       if (r >= 0) r = sd_bus_message_close_container(reply);
     }
   }
@@ -174,9 +207,9 @@ int DBusMenu::GetLayout(sd_bus_message* m, void* self, sd_bus_error* error) {
   auto& menu = *static_cast<DBusMenu*>(self);
   std::int32_t parent = 0;
   std::int32_t depth = -1;
-  Names names;
+  Names names = 0;
   int r = sd_bus_message_read(m, "ii", &parent, &depth);
-  if (r >= 0) r = ReadNames(m, names);
+  if (r >= 0) r = ReadNames(m, names, error);
   if (r < 0) return r;
   if (parent != kRootId && !ItemSpec(parent))
     return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", parent);
@@ -188,15 +221,18 @@ int DBusMenu::GetLayout(sd_bus_message* m, void* self, sd_bus_error* error) {
   return SendReply(reply, r);
 }
 
-int DBusMenu::GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error*) {
+int DBusMenu::GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error* error) {
   auto& menu = *static_cast<DBusMenu*>(self);
-  std::vector<std::int32_t> ids;
-  Names names;
-  int r = sd_bus_message_enter_container(m, 'a', "i");
-  std::int32_t id = 0;
-  while (r >= 0 && (r = sd_bus_message_read(m, "i", &id)) > 0) ids.push_back(id);
-  if (r >= 0) r = sd_bus_message_exit_container(m);
-  if (r >= 0) r = ReadNames(m, names);
+  const void* listed = nullptr;
+  std::size_t size = 0;
+  int r = sd_bus_message_read_array(m, 'i', &listed, &size);
+  if (r < 0) return r;
+  if (size / sizeof(std::int32_t) > kMaxListed)
+    return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "more than %zu ids", kMaxListed);
+  std::vector<std::int32_t> ids(size / sizeof(std::int32_t));
+  if (size > 0) std::memcpy(ids.data(), listed, size);
+  Names names = 0;
+  r = ReadNames(m, names, error);
   if (r < 0) return r;
   if (ids.empty()) {  // no ids: every item
     ids.push_back(kRootId);
@@ -255,11 +291,15 @@ int DBusMenu::Event(sd_bus_message* m, void* self, sd_bus_error* error) {
   return sd_bus_reply_method_return(m, "");
 }
 
-int DBusMenu::EventGroup(sd_bus_message* m, void* self, sd_bus_error*) {
+int DBusMenu::EventGroup(sd_bus_message* m, void* self, sd_bus_error* error) {
   auto& menu = *static_cast<DBusMenu*>(self);
   std::vector<std::int32_t> unknown;
+  std::size_t count = 0;
   int r = sd_bus_message_enter_container(m, 'a', "(isvu)");
   while (r >= 0 && (r = sd_bus_message_enter_container(m, 'r', "isvu")) > 0) {
+    if (++count > kMaxListed)
+      return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "more than %zu events",
+                               kMaxListed);
     std::int32_t id = 0;
     const char* event = nullptr;
     r = sd_bus_message_read(m, "is", &id, &event);
@@ -286,12 +326,16 @@ int DBusMenu::AboutToShow(sd_bus_message* m, void* self, sd_bus_error*) {
   return sd_bus_reply_method_return(m, "b", 0);
 }
 
-int DBusMenu::AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error*) {
-  int r = sd_bus_message_enter_container(m, 'a', "i");
-  std::int32_t id = -1;
-  bool root = false;
-  while (r >= 0 && (r = sd_bus_message_read(m, "i", &id)) > 0) root = root || id == kRootId;
+int DBusMenu::AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error* error) {
+  const void* listed = nullptr;
+  std::size_t size = 0;
+  const int r = sd_bus_message_read_array(m, 'i', &listed, &size);
   if (r < 0) return r;
+  if (size / sizeof(std::int32_t) > kMaxListed)
+    return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "more than %zu ids", kMaxListed);
+  std::vector<std::int32_t> ids(size / sizeof(std::int32_t));
+  if (size > 0) std::memcpy(ids.data(), listed, size);
+  const bool root = std::find(ids.begin(), ids.end(), kRootId) != ids.end();
   if (root) static_cast<DBusMenu*>(self)->AboutToShowRoot();
   return sd_bus_reply_method_return(m, "aiai", 0, 0);
 }
@@ -343,7 +387,7 @@ void DBusMenu::CheckChanged(bool checked) {
   r = sd_bus_message_open_container(signal, 'a', "(ia{sv})");
   if (r >= 0) r = sd_bus_message_open_container(signal, 'r', "ia{sv}");
   if (r >= 0) r = sd_bus_message_append(signal, "i", ItemId(index));
-  if (r >= 0) r = AppendProperties(signal, ItemId(index), checked, {"toggle-state"});
+  if (r >= 0) r = AppendProperties(signal, ItemId(index), checked, kToggleState);
   if (r >= 0) r = sd_bus_message_close_container(signal);
   if (r >= 0) r = sd_bus_message_close_container(signal);
   if (r >= 0) r = sd_bus_message_append(signal, "a(ias)", 0);
