@@ -21,6 +21,16 @@ constexpr std::int32_t ItemId(std::size_t index) {
   return static_cast<std::int32_t>(index) + 1;
 }
 
+// The tip line and its separator, above the layout table's items where the host draws no
+// tooltip: ids past every id of the table.
+constexpr std::int32_t kTipLineId = 100;
+constexpr std::int32_t kTipSeparatorId = 101;
+static_assert(kPopUpItems.size() < kTipLineId, "the tip line's ids must not be the table's");
+
+bool IsTipLine(std::int32_t id) {
+  return id == kTipLineId || id == kTipSeparatorId;
+}
+
 const MenuItemSpec* ItemSpec(std::int32_t id) {
   if (id < 1 || static_cast<std::size_t>(id) > kPopUpItems.size()) return nullptr;
   return &kPopUpItems[static_cast<std::size_t>(id - 1)];
@@ -175,12 +185,15 @@ int AppendProperties(sd_bus_message* reply, std::int32_t id, bool checked, Names
   return sd_bus_message_close_container(reply);
 }
 
-// Appends (ia{sv}av) for item `id` and, `depth` levels down (-1: all), its children.
-int AppendLayout(sd_bus_message* reply, std::int32_t id, int depth, bool checked, Names names) {
+// Appends (ia{sv}av) for item `id` and, `depth` levels down (-1: all), its children; `first`, when
+// given, appends the root's first children (the tip line) before the table's.
+int AppendLayout(sd_bus_message* reply, std::int32_t id, int depth, bool checked, Names names,
+                 const std::function<int(sd_bus_message*, int)>& first = nullptr) {
   int r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
   if (r >= 0) r = sd_bus_message_append(reply, "i", id);
   if (r >= 0) r = AppendProperties(reply, id, checked, names);
   if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "v");
+  if (id == kRootId && depth != 0 && first && r >= 0) r = first(reply, depth < 0 ? -1 : depth - 1);
   if (id == kRootId && depth != 0) {
     for (std::size_t i = 0; r >= 0 && i < kPopUpItems.size(); ++i) {
       r = sd_bus_message_open_container(reply, 'v', "(ia{sv}av)");
@@ -211,13 +224,37 @@ int DBusMenu::GetLayout(sd_bus_message* m, void* self, sd_bus_error* error) {
   int r = sd_bus_message_read(m, "ii", &parent, &depth);
   if (r >= 0) r = ReadNames(m, names, error);
   if (r < 0) return r;
-  if (parent != kRootId && !ItemSpec(parent))
+  const bool tip_line = menu.tip_ && IsTipLine(parent);
+  if (parent != kRootId && !ItemSpec(parent) && !tip_line)
     return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", parent);
   sd_bus_message* reply = nullptr;
   r = sd_bus_message_new_method_return(m, &reply);
   if (r < 0) return r;
   r = sd_bus_message_append(reply, "u", menu.revision_);
-  if (r >= 0) r = AppendLayout(reply, parent, depth, menu.Checked(), names);
+  // The tip line and its separator as the root's first two children.
+  const auto tip_children = [&menu, names](sd_bus_message* out, int) {
+    int s = 0;
+    for (const std::int32_t id : {kTipLineId, kTipSeparatorId}) {
+      if (s >= 0) s = sd_bus_message_open_container(out, 'v', "(ia{sv}av)");
+      if (s >= 0) s = sd_bus_message_open_container(out, 'r', "ia{sv}av");
+      if (s >= 0) s = sd_bus_message_append(out, "i", id);
+      if (s >= 0) s = menu.AppendTipLine(out, id, names);
+      if (s >= 0) s = sd_bus_message_append(out, "av", 0);
+      if (s >= 0) s = sd_bus_message_close_container(out);
+      if (s >= 0) s = sd_bus_message_close_container(out);
+    }
+    return s;
+  };
+  if (tip_line) {
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
+    if (r >= 0) r = sd_bus_message_append(reply, "i", parent);
+    if (r >= 0) r = menu.AppendTipLine(reply, parent, names);
+    if (r >= 0) r = sd_bus_message_append(reply, "av", 0);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+  } else if (r >= 0) {
+    r = AppendLayout(reply, parent, depth, menu.Checked(), names,
+                     menu.tip_ ? std::function<int(sd_bus_message*, int)>(tip_children) : nullptr);
+  }
   return SendReply(reply, r);
 }
 
@@ -236,6 +273,7 @@ int DBusMenu::GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error* er
   if (r < 0) return r;
   if (ids.empty()) {  // no ids: every item
     ids.push_back(kRootId);
+    if (menu.tip_) ids.insert(ids.end(), {kTipLineId, kTipSeparatorId});
     for (std::size_t i = 0; i < kPopUpItems.size(); ++i) ids.push_back(ItemId(i));
   }
   sd_bus_message* reply = nullptr;
@@ -244,10 +282,14 @@ int DBusMenu::GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error* er
   r = sd_bus_message_open_container(reply, 'a', "(ia{sv})");
   for (const std::int32_t each : ids) {
     if (r < 0) break;
-    if (each != kRootId && !ItemSpec(each)) continue;
+    const bool tip_line = menu.tip_ && IsTipLine(each);
+    if (each != kRootId && !ItemSpec(each) && !tip_line) continue;
     r = sd_bus_message_open_container(reply, 'r', "ia{sv}");
     if (r >= 0) r = sd_bus_message_append(reply, "i", each);
-    if (r >= 0) r = AppendProperties(reply, each, menu.Checked(), names);
+    if (r >= 0) {
+      r = tip_line ? menu.AppendTipLine(reply, each, names)
+                   : AppendProperties(reply, each, menu.Checked(), names);
+    }
     if (r >= 0) r = sd_bus_message_close_container(reply);
   }
   if (r >= 0) r = sd_bus_message_close_container(reply);
@@ -341,6 +383,10 @@ int DBusMenu::AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error* erro
 }
 
 void DBusMenu::AboutToShowRoot() {
+  if (tip_) {
+    tip_line_live_ = true;
+    SendTipLine();
+  }
   if (!events_.about_to_show) return;
   // Once the host has its answer and may map its menu.
   QMetaObject::invokeMethod(&menu_.menu(), events_.about_to_show, Qt::QueuedConnection);
@@ -348,7 +394,13 @@ void DBusMenu::AboutToShowRoot() {
 
 bool DBusMenu::Dispatch(std::int32_t id, const char* event) {
   const std::string_view kind = event;
+  if (tip_ && IsTipLine(id)) return true;  // disabled: a click on it does nothing
   if (id == kRootId) {
+    // While the host shows the menu, its tip line follows the tip.
+    if (kind == "opened" || kind == "closed") {
+      tip_line_live_ = kind == "opened";
+      if (tip_line_live_) SendTipLine();
+    }
     // A host that says when its menu opens and closes has tip changes held back meanwhile, so
     // its tooltip is not raised again over the menu.
     if (kind == "opened" || kind == "closed") {
@@ -395,6 +447,55 @@ void DBusMenu::CheckChanged(bool checked) {
   sd_bus_message_unref(signal);
   // Some hosts keep the layout they fetched and take only a new layout.
   sd_bus_emit_signal(bus_, kPath, kInterface, "LayoutUpdated", "ui", revision_, kRootId);
+  if (events_.sent) events_.sent();
+}
+
+void DBusMenu::ShowTipLine(const std::string* tip) {
+  if (tip == tip_) return;
+  tip_ = tip;
+  tip_line_live_ = false;
+  ++revision_;
+  if (!bus_) return;
+  sd_bus_emit_signal(bus_, kPath, kInterface, "LayoutUpdated", "ui", revision_, kRootId);
+  if (events_.sent) events_.sent();
+}
+
+void DBusMenu::TipChanged() {
+  if (tip_line_live_) SendTipLine();
+}
+
+int DBusMenu::AppendTipLine(sd_bus_message* reply, std::int32_t id, unsigned names) const {
+  int r = sd_bus_message_open_container(reply, 'a', "{sv}");
+  if (r < 0) return r;
+  if (id == kTipSeparatorId) {
+    if (Wanted(names, kType)) r = sd_bus_message_append(reply, "{sv}", "type", "s", "separator");
+  } else {
+    if (Wanted(names, kLabel)) {
+      // The tip has no access key: a "_" in it is a plain one.
+      std::string label;
+      for (const char c : *tip_) label += c == '_' ? std::string("__") : std::string(1, c);
+      r = sd_bus_message_append(reply, "{sv}", "label", "s", label.c_str());
+    }
+    if (r >= 0) r = sd_bus_message_append(reply, "{sv}", "enabled", "b", 0);
+  }
+  if (r < 0) return r;
+  return sd_bus_message_close_container(reply);
+}
+
+void DBusMenu::SendTipLine() {
+  if (!bus_ || !tip_) return;
+  sd_bus_message* signal = nullptr;
+  int r = sd_bus_message_new_signal(bus_, &signal, kPath, kInterface, "ItemsPropertiesUpdated");
+  if (r < 0) return;
+  r = sd_bus_message_open_container(signal, 'a', "(ia{sv})");
+  if (r >= 0) r = sd_bus_message_open_container(signal, 'r', "ia{sv}");
+  if (r >= 0) r = sd_bus_message_append(signal, "i", kTipLineId);
+  if (r >= 0) r = AppendTipLine(signal, kTipLineId, kLabel);
+  if (r >= 0) r = sd_bus_message_close_container(signal);
+  if (r >= 0) r = sd_bus_message_close_container(signal);
+  if (r >= 0) r = sd_bus_message_append(signal, "a(ias)", 0);
+  if (r >= 0) sd_bus_send(bus_, signal, nullptr);
+  sd_bus_message_unref(signal);
   if (events_.sent) events_.sent();
 }
 
