@@ -383,10 +383,10 @@ int DBusMenu::AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error* erro
 }
 
 void DBusMenu::AboutToShowRoot() {
-  if (tip_) {
-    tip_line_live_ = true;
-    SendTipLine();
-  }
+  // NOTE: GNOME Shell's AppIndicator extension also asks AboutToShow once when it first reads
+  // the menu, and says nothing more until the user opens it: AboutToShow brings the line up to
+  // date, and only the host's "opened" keeps it live, until its "closed".
+  if (tip_) SendTipLine();
   if (!events_.about_to_show) return;
   // Once the host has its answer and may map its menu.
   QMetaObject::invokeMethod(&menu_.menu(), events_.about_to_show, Qt::QueuedConnection);

@@ -75,7 +75,7 @@ class DBusMenu {
   bool open_ = false;
   std::uint32_t revision_ = 1;
   const std::string* tip_ = nullptr;  // the tip line's text, where the menu has one
-  // From the host's AboutToShow or its "opened" until its "closed": the line is kept live.
+  // From the host's "opened" until its "closed": the line is kept live.
   bool tip_line_live_ = false;
 };
 
