@@ -126,10 +126,12 @@ void FrmQuorvel::Timer1_Timer() {
   if (ended_) return;
   RefreshReadout(parts_.clock, parts_.labels, parts_.tray, shown_, scratch_);
   FitDayNumber(shown_.outputd.size());
-  if (unheld_since_) WaitForTrayHold();
   if (shown_for_want_of_tray_ && !edges_when_shown_) {
     edges_when_shown_ = Edges{parts_.window.Top(), parts_.window.Left()};
   }
+  // After the place is noted: a window this shows is placed by the window manager first, and its
+  // place is noted at the next tick.
+  if (unheld_since_) WaitForTrayHold();
 }
 
 void FrmQuorvel::FitDayNumber(std::size_t digits) {
