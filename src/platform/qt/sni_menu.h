@@ -64,6 +64,8 @@ class DBusMenu {
   bool Checked() const;
   // Appends the a{sv} of the tip line or its separator, as AppendProperties does for the rest.
   int AppendTipLine(sd_bus_message* reply, std::int32_t id, unsigned names) const;
+  // Appends its (ia{sv}av), childless.
+  int AppendTipLineLayout(sd_bus_message* reply, std::int32_t id, unsigned names) const;
   // Tells the host the tip line's label, while it shows the menu.
   void SendTipLine();
 
