@@ -55,6 +55,8 @@ quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf open
 quorvel_test_packages+=(marco mate-settings-daemon-common mate-panel)
 # KWin, whose placement of a stored place the desktop tests check as well.
 quorvel_test_packages+=(kwin-x11 kwin-style-breeze)
+# GNOME Shell on X11 with its AppIndicator extension, the D-Bus tray most Ubuntu users have.
+quorvel_test_packages+=(gnome-shell gnome-shell-extension-appindicator)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 # Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.

@@ -125,4 +125,11 @@ bool QtTrayIcon::Available() const {
   return item_.WatcherPresent() || (xembed_ && xembed_->Present());
 }
 
+bool QtTrayIcon::Held() const {
+  // While a watcher is there, the item alone: a watcher that has not taken it, or dropped it,
+  // holds nothing the user could come back through.
+  if (item_.WatcherPresent()) return item_.HostHolds();
+  return xembed_ && xembed_->Present();
+}
+
 }  // namespace quorvel::qt
