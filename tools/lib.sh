@@ -57,6 +57,9 @@ quorvel_test_packages+=(marco mate-settings-daemon-common mate-panel)
 quorvel_test_packages+=(kwin-x11 kwin-style-breeze)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
+# Wayland sessions with Xwayland (tests/wayland/compositors.sh): sway, KWin's Wayland session,
+# Xwayland for all three (weston's included), grim for sway's screenshots.
+quorvel_test_packages+=(sway kwin-wayland xwayland grim)
 # Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.
 quorvel_test_packages+=(qt6-base-private-dev)
 # The INI store's fuzz target: clang with libFuzzer and the sanitizers (tools/fuzz, the fuzz preset).
