@@ -18,6 +18,10 @@
 namespace quorvel::qt {
 
 void QtClipboard::SetText(std::string_view text) {
+  // Connected at the first copy, and again after the compositor has dropped the connection.
+  if (!data_control_ || !data_control_->alive()) data_control_ = WaylandDataControl::Connect();
+  if (data_control_ && data_control_->SetText(text)) return;
+  data_control_.reset();
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) {
     std::fprintf(stderr, "quorvel: nothing copied: the desktop offers no clipboard\n");
