@@ -7,8 +7,8 @@ pkg_check_modules(QUORVEL_WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
 find_library(QUORVEL_XCB_LIBRARY xcb REQUIRED)
 
 # The compositor's data control, for a copy made without the keyboard focus on Wayland: the
-# protocol's description as Debian ships it (with the Rust crate of Wayland's protocols on
-# Debian 12, the wlr crate's on Debian 13), compiled by wayland-scanner at build time.
+# protocol's description as Debian ships it, in the source of the Rust crate of Wayland's
+# protocols (0.29, which carries wlroots' own), compiled by wayland-scanner at build time.
 # The code wayland-scanner makes is C.
 enable_language(C)
 find_program(QUORVEL_WAYLAND_SCANNER wayland-scanner REQUIRED)
@@ -17,7 +17,7 @@ file(GLOB QUORVEL_DATA_CONTROL_XML
      /usr/share/cargo/registry/wayland-protocols*/wlr-protocols/unstable/wlr-data-control-unstable-v1.xml)
 if(NOT QUORVEL_DATA_CONTROL_XML)
   message(FATAL_ERROR "wlr-data-control-unstable-v1.xml not found: install librust-wayland-protocols-dev "
-                      "(Debian 12) or librust-wayland-protocols-wlr-dev (Debian 13)")
+                      "(Debian 12) or librust-wayland-protocols-0.29-dev (Debian 13)")
 endif()
 list(GET QUORVEL_DATA_CONTROL_XML 0 QUORVEL_DATA_CONTROL_XML)
 set(quorvel_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/protocols)
