@@ -93,6 +93,7 @@ std::unique_ptr<WaylandDataControl> WaylandDataControl::Connect() {
 }
 
 WaylandDataControl::~WaylandDataControl() {
+  notifier_.reset();
   Drop();
 }
 
@@ -173,6 +174,7 @@ void WaylandDataControl::DropSelection() {
 }
 
 void WaylandDataControl::Drop() {
+  // From the notifier's own signal too, where it may not be deleted at once.
   if (notifier_) {
     notifier_->setEnabled(false);
     notifier_.release()->deleteLater();
