@@ -261,6 +261,12 @@ case $desktop:$case_name in
     line='^Quorvel: ([0-9]+ Days?, )?[0-9]+ Hours?, [0-9]{2} Minutes?, [0-9]{2} Seconds?$'
     wait_for pastes "$line" || fail "a Wayland program pastes '$(wl-paste --no-newline 2>&1)'"
     focused_is "$other_pid" - || fail "the copy took the focus to $(focused_window)"
+    # Another program's copy takes the clipboard over; the next Copy takes it back.
+    wl-copy --foreground "later" 2>>"$quorvel_host_dir/wl-copy.log" &
+    quorvel_host_pids+=($!)
+    wait_for pastes '^later$' || fail "the second wl-copy put nothing on the clipboard"
+    click_menu "_Copy To Clipboard"
+    wait_for pastes "$line" || fail "a copy after another program's pastes '$(wl-paste --no-newline 2>&1)'"
     if [ "$platform" = xcb ]; then
       xmessage -geometry 300x100+100+100 "an X window" >/dev/null 2>&1 &
       quorvel_host_pids+=($!)
