@@ -275,6 +275,27 @@ case $desktop:$case_name in
         fail "an X program pastes '$(xclip -o -selection clipboard 2>&1)'"
     fi
     ;;
+  sway_wayland:x_display_copy)
+    # Quorvel on an X display that is not the Wayland session's own (a nested or remote X
+    # server) while the session's WAYLAND_DISPLAY is set: Copy from the window's menu reaches the
+    # X programs of that display, and the session's Wayland programs too.
+    fifo=$quorvel_host_dir/xvfb
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$quorvel_host_dir/Xvfb.log" 2>&1 &
+    quorvel_host_pids+=($!)
+    read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+    export DISPLAY=:$number
+    QT_QPA_PLATFORM=xcb start
+    wait_for shown || fail "no window on the X display"
+    sleep 1.2 # a tick, so the copy is the readout's line
+    eval "$(xwininfo -id "$(main_window)" | awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}')"
+    xdotool mousemove $((x + 40)) $((y + 10)) sleep 0.2 click 3 sleep 0.5 key c
+    line='^Quorvel: ([0-9]+ Days?, )?[0-9]+ Hours?, [0-9]{2} Minutes?, [0-9]{2} Seconds?$'
+    x_pastes() { [[ $(xclip -o -selection clipboard 2>/dev/null) =~ $line ]]; }
+    wait_for x_pastes || fail "an X program pastes '$(xclip -o -selection clipboard 2>&1)'"
+    [[ $(wl-paste --no-newline 2>&1) =~ $line ]] ||
+      fail "a Wayland program pastes '$(wl-paste --no-newline 2>&1)'"
+    ;;
   *:place)
     # KWin never sends frame extents for a window it has not framed; the place must not need them.
     keeps_place 7500 3000 3

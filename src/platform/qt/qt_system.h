@@ -12,12 +12,14 @@ namespace quorvel::qt {
 
 // On a Wayland session the text goes to the compositor's clipboard through its data control
 // where it offers one, since the ordinary way needs the keyboard focus, which a copy chosen in the
-// tray's menu does not have; elsewhere, and where the compositor offers none, Qt's clipboard.
+// tray's menu does not have; on X11 to the X display's clipboard too; on a native Wayland session
+// whose compositor offers none, Qt's clipboard.
 class QtClipboard : public Clipboard {
  public:
   void SetText(std::string_view text) override;
 
  private:
+  static void SetQtText(std::string_view text);
   std::unique_ptr<WaylandDataControl> data_control_;
 };
 
