@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   // Answered before any display is opened; otherwise the command line is ignored.
   if (const auto status = quorvel::qt::AnswerCommandLine(argc, argv, stdout, stderr))
     return *status;
-  quorvel::qt::PreferX11();
+  quorvel::qt::ChoosePlatform();
   // A start while this user's copy runs on the same desktop shows that copy's window and ends,
   // having opened no display and read or written no setting.
   using Instance = quorvel::qt::SingleInstance;

@@ -3,6 +3,8 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 # sd-bus, for the StatusNotifierItem: far lighter per message than QtDBus.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUORVEL_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+# libwayland-client, for the outputs' scale asked before Qt starts.
+pkg_check_modules(QUORVEL_WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
 find_library(QUORVEL_XCB_LIBRARY xcb REQUIRED)
 find_path(QUORVEL_XCB_INCLUDE xcb/xcb.h REQUIRED)
 
@@ -30,6 +32,7 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_window_title_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_window_x_gone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retry_timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shutdown_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_threads.cpp
@@ -42,7 +45,8 @@ add_library(quorvel_qt STATIC
 )
 target_include_directories(quorvel_qt SYSTEM PRIVATE ${QUORVEL_XCB_INCLUDE})
 target_link_libraries(quorvel_qt PUBLIC quorvel_core quorvel_version Qt6::Widgets
-                          PRIVATE quorvel_icon_pixmaps ${QUORVEL_XCB_LIBRARY} PkgConfig::QUORVEL_SYSTEMD)
+                          PRIVATE quorvel_icon_pixmaps ${QUORVEL_XCB_LIBRARY} PkgConfig::QUORVEL_SYSTEMD
+                                  PkgConfig::QUORVEL_WAYLAND)
 set_target_properties(quorvel_qt PROPERTIES AUTOMOC OFF)
 quorvel_warnings(quorvel_qt)
 

@@ -33,10 +33,26 @@ std::string Named(const char* variable) {
   return std::string("cannot open ").append(variable).append("=").append(value);
 }
 
-// The line printed when no display can be opened, from the environment the start was given.
+// The line printed when no display can be opened: the displays of the platforms Qt tried, as
+// QT_QPA_PLATFORM lists them (both where it lists none).
 std::string NoDisplayLine() {
-  return "quorvel: no display to show the window on (" + Named("DISPLAY") + "; " +
-         Named("WAYLAND_DISPLAY") + ")";
+  const char* platforms = std::getenv("QT_QPA_PLATFORM");
+  const std::string tried = platforms ? platforms : "";
+  bool x11 = false;
+  bool wayland = false;
+  for (std::size_t start = 0; start <= tried.size();) {
+    std::size_t end = tried.find(';', start);
+    if (end == std::string::npos) end = tried.size();
+    const std::string platform = tried.substr(start, end - start);
+    x11 = x11 || platform.rfind("xcb", 0) == 0;
+    wayland = wayland || platform.rfind("wayland", 0) == 0;
+    start = end + 1;
+  }
+  if (!x11 && !wayland) x11 = wayland = true;
+  std::string named;
+  if (x11) named = Named("DISPLAY");
+  if (wayland) named += (named.empty() ? "" : "; ") + Named("WAYLAND_DISPLAY");
+  return "quorvel: no display to show the window on (" + named + ")";
 }
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
