@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   // Answered before any display is opened; otherwise the command line is ignored.
   if (const auto status = quorvel::qt::AnswerCommandLine(argc, argv, stdout, stderr))
     return *status;
-  quorvel::qt::ChoosePlatform();
+  const bool platform_chosen = quorvel::qt::ChoosePlatform();
   // A start while this user's copy runs on the same desktop shows that copy's window and ends,
   // having opened no display and read or written no setting.
   using Instance = quorvel::qt::SingleInstance;
@@ -55,9 +55,12 @@ int main(int argc, char** argv) {
   // window, which keeps the settings; once the shutdown has run, the later ones find it done.
   // Before a log-off the session only asks for the settings: the user may still cancel it.
   quorvel::qt::ShutdownSignals shutdown_signals([&quorvel] { quorvel.SystemClose(); });
-  quorvel::qt::ExitHook exit_hook([&quorvel, &store] {
+  // An Xwayland that crashed on a session that goes on: the program starts again once the
+  // settings hold the window's state.
+  quorvel::qt::ExitHook exit_hook([&quorvel, &store, argv, platform_chosen] {
     quorvel.SystemClose();
     store.Finish(kLastWait);
+    quorvel::qt::StartAgainIfSessionGoesOn(argv, platform_chosen);
   });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                    [&quorvel](QSessionManager&) { quorvel.form().SaveSettings(); });

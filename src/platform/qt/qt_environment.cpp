@@ -53,8 +53,8 @@ std::string PlatformFor(const SessionFacts& session) {
   return "wayland;xcb";
 }
 
-void ChoosePlatform() {
-  if (!Env("QT_QPA_PLATFORM").empty()) return;
+bool ChoosePlatform() {
+  if (!Env("QT_QPA_PLATFORM").empty()) return false;
   SessionFacts session;
   session.x_display = !Env("DISPLAY").empty();
   const std::string socket =
@@ -71,7 +71,7 @@ void ChoosePlatform() {
   if (session.wayland_display && session.x_display)
     session.output_scale = WaylandOutputScale(socket);
   const std::string platform = PlatformFor(session);
-  if (!platform.empty()) setenv("QT_QPA_PLATFORM", platform.c_str(), 0);
+  return !platform.empty() && setenv("QT_QPA_PLATFORM", platform.c_str(), 1) == 0;
 }
 
 namespace {

@@ -21,9 +21,9 @@ struct SessionFacts {
 // user's QT_QPA_PLATFORM or, with no display at all, to Qt.
 std::string PlatformFor(const SessionFacts& session);
 
-// Sets QT_QPA_PLATFORM from PlatformFor and this session, unless the user has set it. Call
-// before the QApplication exists.
-void ChoosePlatform();
+// Sets QT_QPA_PLATFORM from PlatformFor and this session, unless the user has set it; true when
+// it set it. Call before the QApplication exists.
+bool ChoosePlatform();
 
 // Where no session bus is running (no address, no bus socket in the runtime folder), tells D-Bus
 // so, which fails at once instead of starting a bus of our own. Call before the QApplication

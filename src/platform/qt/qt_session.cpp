@@ -3,12 +3,17 @@
 
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/qt/session_probe.h"
+#include "platform/qt/x11_state.h"
 
 namespace quorvel::qt {
 namespace {
@@ -103,6 +108,25 @@ void DisplayOpening::Opened() {
     before_opening(m.type, context, m.text);
   }
   before_opening = nullptr;
+}
+
+void StartAgainIfSessionGoesOn(char** argv, bool chosen_here) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11::ConnectionLost()) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!wayland || !*wayland || SocketPeer(WaylandSocketPath(wayland, runtime ? runtime : "")) < 0)
+    return;
+  // NOTE: on the Xwayland that KWin 5.27 starts after a crash, its window manager keeps neither
+  // an X11 window's place nor its lack of a taskbar entry (a new window lands at 0,0, on the
+  // taskbar), even for a program started long after. So a start that chose Xwayland comes back
+  // natively; the user's own choice of platform is kept.
+  if (chosen_here) setenv("QT_QPA_PLATFORM", "wayland", 1);
+  std::fputs("quorvel: the X server has gone, the Wayland session goes on: starting again\n",
+             stderr);
+  // NOTE: the descriptors are all close-on-exec, the one-copy name among them, so the new start
+  // holds that name afresh; Qt's threads end with the old image.
+  ::execv("/proc/self/exe", argv);
+  std::perror("quorvel: cannot start again");
 }
 
 ExitHook::ExitHook(std::function<void()> on_exit) {

@@ -20,6 +20,14 @@ class DisplayOpening {
   void Opened();
 };
 
+// When the X server has gone under a program on Qt's X11 platform while the Wayland compositor
+// that ran it as Xwayland is still there (Xwayland crashed; the session goes on), starts the
+// program anew in this process: natively where ChoosePlatform chose the platform
+// (`chosen_here`), else on the platform the user chose, the next Xwayland. Returns only where it
+// does not (an X11 session's end, or no Wayland compositor answering). Call from the exit that
+// Qt's X11 plugin makes, once the settings are written.
+void StartAgainIfSessionGoesOn(char** argv, bool chosen_here);
+
 // Runs `on_exit` if the process is ended by exit() while this object lives: Qt's X11 plugin ends
 // the program that way when its connection to the X server breaks.
 class ExitHook {
