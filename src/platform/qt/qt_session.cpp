@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -124,8 +125,19 @@ void StartAgainIfSessionGoesOn(char** argv, bool chosen_here) {
   std::fputs("quorvel: the X server has gone, the Wayland session goes on: starting again\n",
              stderr);
   // NOTE: the descriptors are all close-on-exec, the one-copy name among them, so the new start
-  // holds that name afresh; Qt's threads end with the old image.
-  ::execv("/proc/self/exe", argv);
+  // holds that name afresh; Qt's threads end with the old image. The program is started by its
+  // own path, not /proc/self/exe, which would name the process "exe"; one replaced meanwhile (an
+  // upgrade) is started as it is now.
+  char path[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return;
+  path[length] = '\0';
+  static constexpr char kDeleted[] = " (deleted)";
+  constexpr std::size_t kDeletedLength = sizeof kDeleted - 1;
+  const auto size = static_cast<std::size_t>(length);
+  if (size > kDeletedLength && std::strcmp(path + size - kDeletedLength, kDeleted) == 0)
+    path[size - kDeletedLength] = '\0';
+  ::execv(path, argv);
   std::perror("quorvel: cannot start again");
 }
 
