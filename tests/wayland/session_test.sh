@@ -131,7 +131,7 @@ case $case_name in
   place)
     # Two rounds of start and Exit keep the stored place, whether the compositor or the window
     # manager of its Xwayland places the window; on KWin through Xwayland the frame opens there.
-    for platform in "$native" xcb; do
+    for platform in wayland xcb; do
       store 3000 4500 no
       for round in 1 2; do
         start "$platform" QT_QPA_PLATFORM="$platform"
