@@ -210,6 +210,23 @@ case $case_name in
       : >"$work/quorvel.log"
     done
     ;;
+  other_x_gone)
+    # An X server of another session (an Xvfb, not the compositor's Xwayland) going away ends the
+    # copy on it as at Exit, though a compositor answers at WAYLAND_DISPLAY.
+    fifo=$work/fd
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$work/Xvfb.log" 2>&1 &
+    xvfb=$!
+    quorvel_compositor_pids+=("$xvfb")
+    read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+    store 3000 4500 no
+    DISPLAY=:$number start xcb QT_QPA_PLATFORM=xcb
+    kill "$xvfb"
+    wait_for gone || fail "still running after its X server went away"
+    ! grep -q 'starting again' "$work/quorvel.log" || fail "started again"
+    pid=
+    stored_as 3000 4500 no "at the X server's end"
+    ;;
   *) fail "unknown case" ;;
 esac
 echo "ok: $compositor $case_name"

@@ -111,8 +111,10 @@ void DisplayOpening::Opened() {
   before_opening = nullptr;
 }
 
-void StartAgainIfSessionGoesOn(char** argv, bool chosen_here) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11::ConnectionLost()) return;
+void StartAgainIfSessionGoesOn(char** argv, bool chosen_here, bool of_compositor) {
+  if (!of_compositor || QGuiApplication::platformName() != QLatin1String("xcb") ||
+      !x11::ConnectionLost())
+    return;
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!wayland || !*wayland || SocketPeer(WaylandSocketPath(wayland, runtime ? runtime : "")) < 0)

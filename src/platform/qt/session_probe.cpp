@@ -69,6 +69,18 @@ std::string ProcessName(int pid) {
   return name;
 }
 
+bool XDisplayOfCompositor(std::string_view display, std::string_view wayland_display,
+                          std::string_view runtime_dir) {
+  if (display.empty() || wayland_display.empty()) return false;
+  const int compositor = SocketPeer(WaylandSocketPath(wayland_display, runtime_dir));
+  const std::string x_socket = XSocketOf(display);  // empty for another host's
+  if (compositor < 0 || x_socket.empty()) return false;
+  const int x_server = SocketPeer(x_socket);
+  // NOTE: weston, sway and KWin listen on Xwayland's sockets themselves.
+  return x_server < 0 || (x_server > 0 && x_server == compositor) ||
+         ProcessName(x_server) == "Xwayland";
+}
+
 namespace {
 
 struct Outputs {

@@ -23,6 +23,11 @@ std::string XSocketOf(std::string_view display);
 // The short name the kernel keeps for process `pid` ("sway", "kwin_wayland"); empty if unknown.
 std::string ProcessName(int pid);
 
+// Whether the X display `display` is the Wayland compositor's own Xwayland, or has no server
+// while the compositor answers (so a start goes to the compositor): one desktop either way.
+bool XDisplayOfCompositor(std::string_view display, std::string_view wayland_display,
+                          std::string_view runtime_dir);
+
 // The greatest scale of the compositor's outputs at the socket `path`, 1 where all are unscaled,
 // 0 where the compositor cannot be reached or names no output.
 int WaylandOutputScale(const std::string& path);

@@ -197,17 +197,8 @@ std::string DesktopKeyOfThisStart(int argc, const char* const* argv) {
     if (arg == "-platform" || arg == "--platform") choice.platform = argv[i + 1];
     if (arg == "-display" || arg == "--display") choice.display = argv[i + 1];
   }
-  if (!choice.wayland_display.empty() && !choice.display.empty()) {
-    const int compositor =
-        SocketPeer(WaylandSocketPath(choice.wayland_display, choice.runtime_dir));
-    const std::string x_socket = XSocketOf(choice.display);  // empty for another host's
-    const int x_server = SocketPeer(x_socket);
-    // NOTE: weston, sway and KWin listen on Xwayland's sockets themselves; a server that is gone
-    // leaves the start to the compositor.
-    choice.x_of_wayland = compositor >= 0 && !x_socket.empty() &&
-                          (x_server < 0 || (x_server > 0 && x_server == compositor) ||
-                           ProcessName(x_server) == "Xwayland");
-  }
+  choice.x_of_wayland =
+      XDisplayOfCompositor(choice.display, choice.wayland_display, choice.runtime_dir);
   return DesktopKey(choice);
 }
 
