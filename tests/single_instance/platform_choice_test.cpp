@@ -31,16 +31,20 @@ TEST(PlatformFor, KeepsTheUsersChoiceAndGoesThroughXwaylandOnlyWhereItKeepsThePr
       {{"", true, true, "kwin_wayland", "KDE", 1}, "xcb;wayland"},
       {{"", true, true, "kwin_wayland_wrapper", "", 1}, "xcb;wayland"},
       {{"", true, true, "", "KDE", 0}, "xcb;wayland"},  // the compositor out of sight
+      // GNOME's mutter keeps the same promises through Xwayland.
+      {{"", true, true, "gnome-shell", "GNOME", 1}, "xcb;wayland"},
+      {{"", true, true, "", "ubuntu:GNOME", 1}, "xcb;wayland"},
+      {{"", true, true, "gnome-shell", "GNOME", 2}, "wayland;xcb"},
       // KWin on a scaled output, or with no Xwayland: natively.
       {{"", true, true, "kwin_wayland", "KDE", 2}, "wayland;xcb"},
       {{"", false, true, "kwin_wayland", "KDE", 1}, "wayland;xcb"},
       // weston, sway and the compositors not known: natively, X11 to fall back on.
       {{"", true, true, "weston", "weston", 1}, "wayland;xcb"},
       {{"", true, true, "sway", "sway", 1}, "wayland;xcb"},
-      {{"", true, true, "gnome-shell", "GNOME", 1}, "wayland;xcb"},
+      {{"", true, true, "Hyprland", "Hyprland", 1}, "wayland;xcb"},
       // The session's name counts only where the compositor cannot be seen.
       {{"", true, true, "sway", "KDE", 1}, "wayland;xcb"},
-      {{"", true, true, "", "GNOME:KDEish", 1}, "wayland;xcb"},
+      {{"", true, true, "", "XFCE:KDEish", 1}, "wayland;xcb"},
   };
   for (const Case& c : cases) {
     const SessionFacts& s = c.session;

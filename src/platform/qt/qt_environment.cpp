@@ -29,14 +29,17 @@ bool HasEntry(std::string_view list, std::string_view entry) {
 
 // NOTE: per compositor. Through Xwayland, KWin keeps an X11 window where it asks to stand, keeps
 // it above the others when asked, and gives it no taskbar entry, so minimising leaves it in the
-// tray; natively it does none of these. weston and the wlroots compositors (sway) place every
-// X11 window themselves and keep neither its above-state nor its place, so Xwayland gains
-// nothing there and costs a blurred window on a scaled output; GNOME's mutter is not tried, and
-// every compositor not named here is met natively, as Qt would.
+// tray; natively it does none of these. GNOME's mutter (gnome-shell 43) keeps the place and the
+// above-state too, and minimising hides the window in the tray. weston and the wlroots
+// compositors (sway) place every X11 window themselves and keep neither its above-state nor its
+// place, so Xwayland gains nothing there and costs a blurred window on a scaled output; every
+// compositor not named here is met natively, as Qt would.
 bool KeepsX11Promises(std::string_view compositor, std::string_view desktops) {
-  if (compositor == "kwin_wayland" || compositor == "kwin_wayland_wrapper") return true;
+  if (compositor == "kwin_wayland" || compositor == "kwin_wayland_wrapper" ||
+      compositor == "gnome-shell")
+    return true;
   // The socket's owner may be out of sight (another PID namespace): the session's name then.
-  return compositor.empty() && HasEntry(desktops, "KDE");
+  return compositor.empty() && (HasEntry(desktops, "KDE") || HasEntry(desktops, "GNOME"));
 }
 
 }  // namespace
