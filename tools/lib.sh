@@ -32,13 +32,14 @@ quorvel_install_packages() {
 # What the Linux build needs to compile and to draw: the labels ask for Arial, then for the fonts
 # made to its metrics (fonts-liberation2, the .deb's dependency). The icons above 32 px are
 # rendered from their drawing (librsvg2-bin). The tray icon speaks StatusNotifierItem through
-# sd-bus (libsystemd-dev).
+# sd-bus (libsystemd-dev). A Wayland session's outputs are asked for their scale before Qt
+# starts (libwayland-dev).
 quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
-  fonts-liberation2 librsvg2-bin libsystemd-dev)
-# On a Wayland session a copy reaches the compositor's clipboard through its data control: the
-# client library, wayland-scanner, and the protocol's description, which Debian ships in the Rust
-# crate of Wayland's protocols (named for its 0.29 series on Debian 13).
-quorvel_linux_packages+=(libwayland-dev libwayland-bin)
+  fonts-liberation2 librsvg2-bin libsystemd-dev libwayland-dev)
+# On a Wayland session a copy reaches the compositor's clipboard through its data control:
+# wayland-scanner, and the protocol's description, which Debian ships in the Rust crate of
+# Wayland's protocols (named for its 0.29 series on Debian 13).
+quorvel_linux_packages+=(libwayland-bin)
 if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 12 ]; then
   quorvel_linux_packages+=(librust-wayland-protocols-dev)
 else

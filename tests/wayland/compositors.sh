@@ -99,12 +99,13 @@ quorvel_compositor_start() {
       chown nobody:nogroup "$runtime"
       touch "$quorvel_compositor_dir/display" && chown nobody:nogroup "$quorvel_compositor_dir/display"
       # exec runs once Xwayland's display is named, with DISPLAY set to it. Xwayland lets in only
-      # its own user's clients: root's (the tests') are let in too, which starts it.
+      # its own user's clients: root's (the tests') are let in too, which starts it; a client
+      # kept connected keeps it from ending with its last client, and the rights with it.
       cat >"$quorvel_compositor_dir/sway.config" <<EOF
 xwayland enable
 output HEADLESS-1 resolution 1280x800 scale $scale
 default_border normal
-exec sh -c 'xhost +si:localuser:root >/dev/null && echo "\$DISPLAY" >$quorvel_compositor_dir/display'
+exec sh -c 'xhost +si:localuser:root >/dev/null && echo "\$DISPLAY" >$quorvel_compositor_dir/display && exec xprop -root -spy _NET_SUPPORTING_WM_CHECK >/dev/null'
 EOF
       setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$quorvel_compositor_dir" \
         WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 \

@@ -3,6 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 # sd-bus, for the StatusNotifierItem: far lighter per message than QtDBus.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUORVEL_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+# libwayland-client, for the outputs' scale asked before Qt starts and the clipboard's data control.
 pkg_check_modules(QUORVEL_WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
 find_library(QUORVEL_XCB_LIBRARY xcb REQUIRED)
 
@@ -60,6 +61,7 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt_window_title_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_window_x_gone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/retry_timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shutdown_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_data_control.cpp
@@ -74,7 +76,7 @@ add_library(quorvel_qt STATIC
 target_include_directories(quorvel_qt SYSTEM PRIVATE ${QUORVEL_XCB_INCLUDE})
 target_link_libraries(quorvel_qt PUBLIC quorvel_core quorvel_version Qt6::Widgets
                           PRIVATE quorvel_icon_pixmaps ${QUORVEL_XCB_LIBRARY} PkgConfig::QUORVEL_SYSTEMD
-                                  quorvel_wayland_protocols)
+                                  PkgConfig::QUORVEL_WAYLAND quorvel_wayland_protocols)
 set_target_properties(quorvel_qt PROPERTIES AUTOMOC OFF)
 quorvel_warnings(quorvel_qt)
 
