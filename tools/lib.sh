@@ -32,9 +32,19 @@ quorvel_install_packages() {
 # What the Linux build needs to compile and to draw: the labels ask for Arial, then for the fonts
 # made to its metrics (fonts-liberation2, the .deb's dependency). The icons above 32 px are
 # rendered from their drawing (librsvg2-bin). The tray icon speaks StatusNotifierItem through
-# sd-bus (libsystemd-dev).
+# sd-bus (libsystemd-dev). A Wayland session's outputs are asked for their scale before Qt
+# starts (libwayland-dev).
 quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
-  fonts-liberation2 librsvg2-bin libsystemd-dev)
+  fonts-liberation2 librsvg2-bin libsystemd-dev libwayland-dev)
+# On a Wayland session a copy reaches the compositor's clipboard through its data control:
+# wayland-scanner, and the protocol's description, which Debian ships in the Rust crate of
+# Wayland's protocols (named for its 0.29 series on Debian 13).
+quorvel_linux_packages+=(libwayland-bin)
+if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 12 ]; then
+  quorvel_linux_packages+=(librust-wayland-protocols-dev)
+else
+  quorvel_linux_packages+=(librust-wayland-protocols-0.29-dev)
+fi
 # The cross build of Quorvel.exe, its zip and its installer (tools/package makes them).
 quorvel_win32_build_packages=(g++-mingw-w64-i686-posix nsis)
 # Making the .deb (CPack computes its Depends with dpkg-shlibdeps and file) and checking it.
@@ -59,6 +69,11 @@ quorvel_test_packages+=(kwin-x11 kwin-style-breeze)
 quorvel_test_packages+=(gnome-shell gnome-shell-extension-appindicator)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
+# Wayland sessions with Xwayland (tests/wayland/compositors.sh): sway, KWin's Wayland session,
+# Xwayland for all three (weston's included), grim for sway's screenshots.
+quorvel_test_packages+=(sway kwin-wayland xwayland grim)
+# Another Wayland program's view of the clipboard, and one that put text there before.
+quorvel_test_packages+=(wl-clipboard)
 # Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.
 quorvel_test_packages+=(qt6-base-private-dev)
 # The INI store's fuzz target: clang with libFuzzer and the sanitizers (tools/fuzz, the fuzz preset).

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # One case of the real quorvel on one real desktop, started for this run alone (hosts.sh):
-# desktop_test.sh DESKTOP CASE PATH/TO/quorvel. The mouse through xdotool, the D-Bus tray through
-# gdbus as its host would call it, the settings read back from the INI file.
+# desktop_test.sh DESKTOP CASE PATH/TO/quorvel [PATH/TO/quorvel_sni_watcher]. The mouse through
+# xdotool, the D-Bus tray through gdbus as its host would call it, the settings read back from the
+# INI file. A Wayland session (sway_wayland, kwin_wayland: the compositor, headless, with
+# Xwayland) gets the watcher as its notification area's host.
 set -euo pipefail
 desktop=$1
 case_name=$2
 quorvel=$3
+watcher=${4:-}
 # shellcheck source=hosts.sh
 source "$(dirname "$0")/hosts.sh"
+# shellcheck source=../wayland/compositors.sh
+source "$(dirname "$0")/../wayland/compositors.sh"
 # The stacking look-ups (this script's own window look-ups follow and take precedence).
 source "$(dirname "$0")/../e2e_linux/common.sh"
 
@@ -15,6 +20,7 @@ pid=
 cleanup() {
   if [ -n "$pid" ]; then quorvel_host_kill "$pid"; fi
   quorvel_host_stop
+  quorvel_compositor_stop
 }
 trap cleanup EXIT
 fail() {
@@ -28,7 +34,20 @@ fail() {
 
 host=$desktop
 case $desktop in openbox_late_*) host=openbox ;; esac
-quorvel_host_start "$host" || exit 1
+case $desktop in
+  *_wayland)
+    quorvel_compositor_start "${desktop%_wayland}" || exit 1
+    quorvel_host_dir=$(mktemp -d /tmp/quorvel-host.XXXXXX)
+    export XDG_CONFIG_HOME=$quorvel_host_dir/config
+    fifo=$quorvel_host_dir/watcher
+    mkfifo "$fifo"
+    "$watcher" >"$fifo" 2>>"$quorvel_host_dir/watcher.log" &
+    quorvel_host_pids+=($!)
+    read -r -t 20 ready <"$fifo" || true
+    [ "${ready:-}" = ready ] || { echo "desktop_test: the notification-area host did not start" >&2; exit 1; }
+    ;;
+  *) quorvel_host_start "$host" || exit 1 ;;
+esac
 ini=$XDG_CONFIG_HOME/Quorvel/Quorvel.ini
 mkdir -p "$(dirname "$ini")"
 
@@ -198,6 +217,55 @@ menu_updates() {
     2>/dev/null | grep -c "member=ItemsPropertiesUpdated" || true
 }
 
+# The window that has the keyboard focus on a Wayland session, as its program's PID and class (an
+# X program such as xmessage may give no PID): sway tells it over its IPC socket; KWin runs a
+# script of ours, which prints it to KWin's log.
+kwin_script() {
+  local tag=$1 script=$quorvel_host_dir/$1.js
+  printf '%s\nconst focused = workspace.activeClient;\nprint("%s " + (focused ? focused.pid + " " + focused.resourceClass : "0 none"));\n' \
+    "$2" "$tag" >"$script"
+  gdbus call --session --timeout 5 --dest org.kde.KWin --object-path /Scripting \
+    --method org.kde.kwin.Scripting.loadScript "$script" "$tag" >/dev/null
+  gdbus call --session --timeout 5 --dest org.kde.KWin --object-path /Scripting \
+    --method org.kde.kwin.Scripting.start >/dev/null
+  quorvel_host_poll 50 grep -aq "^js: $tag " "$quorvel_compositor_dir/kwin.log" || return 1
+  grep -a "^js: $tag " "$quorvel_compositor_dir/kwin.log" | tail -1 | cut -d' ' -f3-
+}
+focused_window() {
+  case $desktop in
+    sway_wayland)
+      swaymsg -s "$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)" -t get_tree | python3 -c '
+import json, sys
+def focused(node):
+    if node.get("focused"):
+        return node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        found = focused(child)
+        if found:
+            return found
+node = focused(json.load(sys.stdin)) or {}
+name = node.get("app_id") or node.get("window_properties", {}).get("class", "none")
+print(node.get("pid", 0), name.lower())'
+      ;;
+    kwin_wayland) kwin_script "quorvel_focus_$(date +%s%N)" "" ;;
+  esac
+}
+# True when the window of PID $1 or class $2 has the focus.
+focused_is() {
+  local focused_pid focused_class
+  read -r focused_pid focused_class < <(focused_window)
+  [ "$focused_pid" = "$1" ] || [ "$focused_class" = "$2" ]
+}
+# Gives it the focus (KWin gives a new window none of its own here).
+focus_on() {
+  if [ "$desktop" = kwin_wayland ]; then
+    kwin_script "quorvel_activate_$(date +%s%N)" "const other = workspace.clientList().find(
+      (c) => c.pid == $1 || c.resourceClass == '$2'); if (other) workspace.activeClient = other;" \
+      >/dev/null
+  fi
+  focused_is "$1" "$2"
+}
+
 case $desktop:$case_name in
   gnome:hidden_starts)
     # Ten starts with the window stored hidden (an autostart after a minimise): each ends with the
@@ -258,6 +326,64 @@ case $desktop:$case_name in
     wait_for state_has _NET_WM_STATE_ABOVE || fail "the window is not above the others"
     layout | grep -q "'toggle-state': <1>" || fail "the exported mark is off"
     top_stored || fail "Always On Top was not stored"
+    ;;
+  sway_wayland:tray_copy_* | kwin_wayland:tray_copy_*)
+    # Copy chosen in the tray's menu while a Wayland program's window has the focus, over text a
+    # Wayland program put on the clipboard before: Wayland programs paste the readout line, and,
+    # drawn through Xwayland, X programs too. (Both compositors let an X program read the
+    # clipboard only while an X window has the focus: an X window gets it for that.)
+    platform=wayland
+    [ "$case_name" = tray_copy_xwayland ] && platform=xcb
+    QT_QPA_PLATFORM=$platform "$quorvel" >"$quorvel_host_dir/quorvel.log" 2>&1 &
+    pid=$!
+    wait_for registered || fail "no item registered"
+    wait_for readout_tip || fail "the tip never showed the readout"
+    weston-flower >/dev/null 2>&1 &
+    other_pid=$!
+    quorvel_host_pids+=($other_pid)
+    wait_for focus_on "$other_pid" - || fail "the other window never had the focus: $(focused_window) has it"
+    wl-copy --foreground "from another program" 2>>"$quorvel_host_dir/wl-copy.log" &
+    quorvel_host_pids+=($!)
+    pastes() { [[ $(wl-paste --no-newline 2>/dev/null) =~ $1 ]]; }
+    wait_for pastes '^from another program$' || fail "wl-copy put nothing on the clipboard"
+    click_menu "_Copy To Clipboard"
+    line='^Quorvel: ([0-9]+ Days?, )?[0-9]+ Hours?, [0-9]{2} Minutes?, [0-9]{2} Seconds?$'
+    wait_for pastes "$line" || fail "a Wayland program pastes '$(wl-paste --no-newline 2>&1)'"
+    focused_is "$other_pid" - || fail "the copy took the focus to $(focused_window)"
+    # Another program's copy takes the clipboard over; the next Copy takes it back.
+    wl-copy --foreground "later" 2>>"$quorvel_host_dir/wl-copy.log" &
+    quorvel_host_pids+=($!)
+    wait_for pastes '^later$' || fail "the second wl-copy put nothing on the clipboard"
+    click_menu "_Copy To Clipboard"
+    wait_for pastes "$line" || fail "a copy after another program's pastes '$(wl-paste --no-newline 2>&1)'"
+    if [ "$platform" = xcb ]; then
+      xmessage -geometry 300x100+100+100 "an X window" >/dev/null 2>&1 &
+      quorvel_host_pids+=($!)
+      wait_for focus_on "${quorvel_host_pids[-1]}" xmessage || fail "the X window never had the focus"
+      [[ $(xclip -o -selection clipboard 2>&1) =~ $line ]] ||
+        fail "an X program pastes '$(xclip -o -selection clipboard 2>&1)'"
+    fi
+    ;;
+  sway_wayland:x_display_copy)
+    # Quorvel on an X display that is not the Wayland session's own (a nested or remote X
+    # server) while the session's WAYLAND_DISPLAY is set: Copy from the window's menu reaches the
+    # X programs of that display, and the session's Wayland programs too.
+    fifo=$quorvel_host_dir/xvfb
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$quorvel_host_dir/Xvfb.log" 2>&1 &
+    quorvel_host_pids+=($!)
+    read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+    export DISPLAY=:$number
+    QT_QPA_PLATFORM=xcb start
+    wait_for shown || fail "no window on the X display"
+    sleep 1.2 # a tick, so the copy is the readout's line
+    eval "$(xwininfo -id "$(main_window)" | awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}')"
+    xdotool mousemove $((x + 40)) $((y + 10)) sleep 0.2 click 3 sleep 0.5 key c
+    line='^Quorvel: ([0-9]+ Days?, )?[0-9]+ Hours?, [0-9]{2} Minutes?, [0-9]{2} Seconds?$'
+    x_pastes() { [[ $(xclip -o -selection clipboard 2>/dev/null) =~ $line ]]; }
+    wait_for x_pastes || fail "an X program pastes '$(xclip -o -selection clipboard 2>&1)'"
+    [[ $(wl-paste --no-newline 2>&1) =~ $line ]] ||
+      fail "a Wayland program pastes '$(wl-paste --no-newline 2>&1)'"
     ;;
   *:place)
     # KWin never sends frame extents for a window it has not framed; the place must not need them.

@@ -12,12 +12,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "fake/fake_platform.h"
 #include "platform/qt/qt_app.h"
-#include "platform/qt/qt_environment.h"
 #include "qt_support/qt_test_support.h"
 
 namespace quorvel::qt {
@@ -165,7 +165,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--expect-cut") == 0) quorvel::qt::g_expect_cut = true;
   }
-  quorvel::qt::PreferX11();
+  // On the test's own X display, whatever session the test was started from.
+  if (const char* display = std::getenv("DISPLAY"); display && *display)
+    setenv("QT_QPA_PLATFORM", "xcb", 0);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   ::testing::InitGoogleTest(&argc, argv);

@@ -51,6 +51,10 @@ TEST(DesktopKey, NamesOneDesktopOneWayAndTwoDesktopsTwoWays) {
       {{"wayland", ":5", "", "/run/user/1000/"}, "wayland:/run/user/1000/wayland-0"},
       {{"wayland;xcb", ":5", "wayland-0", "/tmp/rt"}, "wayland:/tmp/rt/wayland-0"},
       {{"wayland-egl", "", "/srv/compositor.sock", ""}, "wayland:/srv/compositor.sock"},
+      // Through the compositor's own Xwayland: the compositor's desktop, as a native start.
+      {{"xcb", ":5", "wayland-0", "/run/user/1000", true}, "wayland:/run/user/1000/wayland-0"},
+      {{"xcb;wayland", ":5.0", "/srv/compositor.sock", "", true}, "wayland:/srv/compositor.sock"},
+      {{"xcb", ":5", "", "", true}, "x11::5"},  // no Wayland display named after all
       // Nothing a user shares with other starts: no check at all.
       {{"", "", "", ""}, ""},
       {{"xcb", "", "wayland-0", "/run/user/1000"}, ""},

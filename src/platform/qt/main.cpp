@@ -3,6 +3,7 @@
 #include <QSessionManager>
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/ini/ini_store.h"
 #include "platform/qt/command_line.h"
@@ -12,6 +13,7 @@
 #include "platform/qt/qt_session.h"
 #include "platform/qt/qt_system.h"
 #include "platform/qt/retry_timer.h"
+#include "platform/qt/session_probe.h"
 #include "platform/qt/shutdown_signals.h"
 #include "platform/qt/single_instance.h"
 
@@ -19,7 +21,13 @@ int main(int argc, char** argv) {
   // Answered before any display is opened; otherwise the command line is ignored.
   if (const auto status = quorvel::qt::AnswerCommandLine(argc, argv, stdout, stderr))
     return *status;
-  quorvel::qt::PreferX11();
+  const bool platform_chosen = quorvel::qt::ChoosePlatform();
+  const auto env = [](const char* name) -> std::string_view {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+  };
+  const bool x_of_compositor = quorvel::qt::XDisplayOfCompositor(
+      env("DISPLAY"), env("WAYLAND_DISPLAY"), env("XDG_RUNTIME_DIR"));
   // A start while this user's copy runs on the same desktop shows that copy's window and ends,
   // having opened no display and read or written no setting.
   using Instance = quorvel::qt::SingleInstance;
@@ -55,9 +63,12 @@ int main(int argc, char** argv) {
   // window, which keeps the settings; once the shutdown has run, the later ones find it done.
   // Before a log-off the session only asks for the settings: the user may still cancel it.
   quorvel::qt::ShutdownSignals shutdown_signals([&quorvel] { quorvel.SystemClose(); });
-  quorvel::qt::ExitHook exit_hook([&quorvel, &store] {
+  // An Xwayland that crashed on a session that goes on: the program starts again once the
+  // settings hold the window's state.
+  quorvel::qt::ExitHook exit_hook([&quorvel, &store, argv, platform_chosen, x_of_compositor] {
     quorvel.SystemClose();
     store.Finish(kLastWait);
+    quorvel::qt::StartAgainIfSessionGoesOn(argv, platform_chosen, x_of_compositor);
   });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                    [&quorvel](QSessionManager&) { quorvel.form().SaveSettings(); });

@@ -20,6 +20,15 @@ class DisplayOpening {
   void Opened();
 };
 
+// When the X server has gone under a program on Qt's X11 platform while the Wayland compositor
+// that ran it as Xwayland is still there (Xwayland crashed; the session goes on), starts the
+// program anew in this process: natively where ChoosePlatform chose the platform
+// (`chosen_here`), else on the platform the user chose, the next Xwayland. Returns only where it
+// does not: the X server was not the compositor's Xwayland at the start (`of_compositor`: an X11
+// session's end), or no compositor answers now. Call from the exit that Qt's X11 plugin makes,
+// once the settings are written.
+void StartAgainIfSessionGoesOn(char** argv, bool chosen_here, bool of_compositor);
+
 // Runs `on_exit` if the process is ended by exit() while this object lives: Qt's X11 plugin ends
 // the program that way when its connection to the X server breaks.
 class ExitHook {

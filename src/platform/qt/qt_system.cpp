@@ -1,6 +1,7 @@
 // Clipboard, clock, screen, locale and the orderly exit on Qt.
 #include "platform/qt/qt_system.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/qt_wayland.h"
 
 #include <time.h>
 
@@ -18,6 +19,18 @@
 namespace quorvel::qt {
 
 void QtClipboard::SetText(std::string_view text) {
+  // On X11 the X display's own clipboard takes it first: X programs there paste it from us, also
+  // where that display is not the Wayland session's own (a nested or remote X server).
+  const bool on_wayland = OnWayland();
+  if (!on_wayland) SetQtText(text);
+  // Connected at the first copy, and again after the compositor has dropped the connection.
+  if (!data_control_ || !data_control_->alive()) data_control_ = WaylandDataControl::Connect();
+  if (data_control_ && data_control_->SetText(text)) return;
+  data_control_.reset();
+  if (on_wayland) SetQtText(text);
+}
+
+void QtClipboard::SetQtText(std::string_view text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) {
     std::fprintf(stderr, "quorvel: nothing copied: the desktop offers no clipboard\n");

@@ -2,14 +2,25 @@
 // clock, the screen's size, the locale's decimal separator and the orderly exit.
 #pragma once
 
+#include <memory>
+
 #include "platform/platform.h"
 #include "platform/qt/qt_twips.h"
+#include "platform/qt/wayland_data_control.h"
 
 namespace quorvel::qt {
 
+// On a Wayland session the text goes to the compositor's clipboard through its data control
+// where it offers one, since the ordinary way needs the keyboard focus, which a copy chosen in the
+// tray's menu does not have; on X11 to the X display's clipboard too; on a native Wayland session
+// whose compositor offers none, Qt's clipboard.
 class QtClipboard : public Clipboard {
  public:
   void SetText(std::string_view text) override;
+
+ private:
+  static void SetQtText(std::string_view text);
+  std::unique_ptr<WaylandDataControl> data_control_;
 };
 
 // CLOCK_BOOTTIME: time asleep included, like the system's own count since start.

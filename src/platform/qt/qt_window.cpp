@@ -96,6 +96,8 @@ void QtWindow::SetVisible(bool visible) {
   if (x11::Available()) {
     framed_before_ = true;
     asked_outer_ = outer;
+    wm_placed_outer_.reset();
+    moved_by_user_ = false;
     remember_place_.start();
   }
 }

@@ -85,6 +85,11 @@ class QtWindow : public Window {
   // the window manager has placed it.
   std::optional<QPoint> asked_outer_;
   bool framed_before_ = false;
+  // X11: the window manager puts every window where it likes (Xwayland on weston and sway); the
+  // place it gave at the last map, and whether the user has moved the window from there since.
+  bool wm_ignores_place_ = false;
+  std::optional<QPoint> wm_placed_outer_;
+  bool moved_by_user_ = false;
   std::unique_ptr<ExposeWatch> first_expose_;  // X11: mapped at least once
   QMetaObject::Connection title_bar_states_;   // Wayland only
   bool answering_ = false;

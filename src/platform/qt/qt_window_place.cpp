@@ -8,6 +8,7 @@
 #include "platform/qt/qt_frame_extents.h"
 #include "platform/qt/qt_wayland.h"
 #include "platform/qt/x11_state.h"
+#include "platform/qt/x11_watch.h"
 
 namespace quorvel::qt {
 
@@ -60,8 +61,13 @@ void QtWindow::KeepAskedPlace() {
   // by then, and nobody has moved it yet.
   const std::optional<QPoint> asked = asked_outer_;
   asked_outer_.reset();
-  if (!asked || !widget_ || !widget_->isVisible() || x11::ConnectionLost()) return;
-  if (OuterOrigin() == *asked) return;
+  if (!widget_ || !widget_->isVisible() || x11::ConnectionLost()) return;
+  // NOTE: per compositor. The window managers of weston's and wlroots' Xwayland (sway's) put a
+  // new window where they like, whatever place it asks for, and a move after the map as well
+  // (sway centres it again); as on native Wayland, the place stored is kept unless the user moves
+  // the window.
+  wm_ignores_place_ = x11::WindowManagerNamed("Weston WM") || x11::WindowManagerNamed("wlroots wm");
+  if (wm_ignores_place_ || !asked || OuterOrigin() == *asked) return;
   x11::MoveWindow(static_cast<std::uintptr_t>(widget_->winId()), asked->x(), asked->y(),
                   Extents(*widget_));
 }
@@ -89,8 +95,9 @@ void QtWindow::KeepingCorner(const std::function<void()>& resize) {
 }
 
 bool QtWindow::PositionKnown() const {
-  // A native Wayland session neither tells a client where its window stands nor lets it choose.
-  return !OnWayland();
+  // A native Wayland session neither tells a client where its window stands nor lets it choose;
+  // a window manager that places every window itself chose the place, unless the user moved it.
+  return !OnWayland() && (!wm_ignores_place_ || moved_by_user_);
 }
 
 // NOTE: the X protocol carries a window's place in 16 bits; MoveWindow holds a farther one at the

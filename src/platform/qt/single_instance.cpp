@@ -20,6 +20,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/qt/session_probe.h"
+
 namespace quorvel::qt {
 namespace {
 
@@ -61,15 +63,8 @@ std::string X11Key(std::string_view display) {
 
 // The compositor's socket: WAYLAND_DISPLAY is a path, or a name in the runtime folder.
 std::string WaylandKey(std::string_view wayland_display, std::string_view runtime_dir) {
-  if (!wayland_display.empty() && wayland_display.front() == '/') {
-    return "wayland:" + std::string(wayland_display);
-  }
-  if (runtime_dir.empty()) return {};  // nothing a Wayland client could connect to
-  std::string path(runtime_dir);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  path += '/';
-  path += wayland_display.empty() ? std::string_view("wayland-0") : wayland_display;
-  return "wayland:" + path;
+  const std::string path = WaylandSocketPath(wayland_display, runtime_dir);
+  return path.empty() ? std::string() : "wayland:" + path;  // empty: nothing to connect to
 }
 
 std::string_view Env(const char* name) {
@@ -178,7 +173,15 @@ std::string DesktopKey(const DesktopChoice& choice) {
     else if (!choice.wayland_display.empty())
       platform = "wayland";
   }
-  if (platform == "xcb") return choice.display.empty() ? std::string() : X11Key(choice.display);
+  if (platform == "xcb") {
+    if (choice.display.empty()) return {};
+    // A copy on the compositor and one through its Xwayland share the desktop.
+    if (choice.x_of_wayland && !choice.wayland_display.empty()) {
+      if (std::string key = WaylandKey(choice.wayland_display, choice.runtime_dir); !key.empty())
+        return key;
+    }
+    return X11Key(choice.display);
+  }
   if (platform.substr(0, 7) == "wayland") {
     return WaylandKey(choice.wayland_display, choice.runtime_dir);
   }
@@ -194,6 +197,8 @@ std::string DesktopKeyOfThisStart(int argc, const char* const* argv) {
     if (arg == "-platform" || arg == "--platform") choice.platform = argv[i + 1];
     if (arg == "-display" || arg == "--display") choice.display = argv[i + 1];
   }
+  choice.x_of_wayland =
+      XDisplayOfCompositor(choice.display, choice.wayland_display, choice.runtime_dir);
   return DesktopKey(choice);
 }
 

@@ -17,12 +17,16 @@ struct DesktopChoice {
   std::string_view display;          // the X display: DISPLAY or -display
   std::string_view wayland_display;  // WAYLAND_DISPLAY
   std::string_view runtime_dir;      // XDG_RUNTIME_DIR
+  // The X display is the Wayland compositor's own Xwayland (or has no server, so the start goes
+  // to the compositor): one desktop either way.
+  bool x_of_wayland = false;
 };
 
 // The desktop a start will open, one text for each way of naming it: "x11:HOST:N" for an X
-// display (":5", ":5.0" and "unix:5" are one), "wayland:PATH" for a Wayland compositor's socket.
-// Empty where the start opens no desktop a user shares with other starts (no display at all, or
-// a platform of Qt's other than X11 and Wayland).
+// display (":5", ":5.0" and "unix:5" are one), "wayland:PATH" for a Wayland compositor's socket,
+// also for the X display of that compositor's Xwayland. Empty where the start opens no desktop a
+// user shares with other starts (no display at all, or a platform of Qt's other than X11 and
+// Wayland).
 std::string DesktopKey(const DesktopChoice& choice);
 // The same from this process's environment and `argv`.
 std::string DesktopKeyOfThisStart(int argc, const char* const* argv);
