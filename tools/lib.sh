@@ -76,8 +76,9 @@ quorvel_test_packages+=(sway kwin-wayland xwayland grim)
 quorvel_test_packages+=(wl-clipboard)
 # Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.
 quorvel_test_packages+=(qt6-base-private-dev)
-# The INI store's fuzz target: clang with libFuzzer and the sanitizers (tools/fuzz, the fuzz preset).
-quorvel_fuzz_packages=(clang libclang-rt-14-dev)
+# The fuzz targets (tools/fuzz, the fuzz preset): clang with libFuzzer and the sanitizers, and a
+# private dbus-daemon for the tray item's, which is built from the Linux build's packages as well.
+quorvel_fuzz_packages=(clang libclang-rt-14-dev dbus-daemon)
 quorvel_test_packages+=("${quorvel_fuzz_packages[@]}")
 # A session manager's side of the X session protocol, for the log-off test.
 quorvel_test_packages+=(libsm-dev libice-dev)

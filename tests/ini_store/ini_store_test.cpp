@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cwctype>
 #include <fstream>
@@ -681,6 +682,57 @@ TEST_F(IniStoreTest, WritesThatCannotHappenKeepTheOldFileAndSaySo) {
   EXPECT_TRUE(ExitedCleanly(status));
   EXPECT_EQ(Slurp(File()), old_text);
   EXPECT_EQ(Names(Folder()), (std::set<std::string>{"Quorvel.ini", "Quorvel.ini.lock"}));
+}
+
+TEST_F(IniStoreTest, SettingsPathsThatAreNoRegularFilesFailAtOnceAndSaySo) {
+  const std::string old_text = "[WindowPos]\nTop=1860\n";
+  const fs::path lock = Folder() / "Quorvel.ini.lock";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    const char* said;  // a part of the one line on stderr
+  } kCases[] = {
+      {"a FIFO as the lock", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+       "Quorvel.ini.lock cannot be had (it is not a regular file)"},
+      {"a folder as the lock", [&] { fs::create_directory(lock); },
+       "Quorvel.ini.lock cannot be had"},
+      {"a link to a device as the lock", [&] { fs::create_symlink("/dev/null", lock); },
+       "Quorvel.ini.lock cannot be had"},
+      {"a FIFO as the settings folder",
+       [&] {
+         fs::remove_all(Folder());
+         ASSERT_EQ(::mkfifo(Folder().c_str(), 0600), 0);
+       },
+       "Quorvel cannot be used (Not a directory)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Folder());
+    Spit(File(), old_text);
+    c.plant();
+    // In a child that an alarm ends, so a write that blocks fails the case instead of the run.
+    const int status = RunInChild([&] {
+      ::alarm(5);
+      IniSettingsStore store(home_);
+      ::testing::internal::CaptureStderr();
+      store.WriteSetting(kApp, "WindowPos", "Left", "2000");
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      const bool one_line = std::count(said.begin(), said.end(), '\n') == 1 &&
+                            said.starts_with("quorvel: setting WindowPos/Left not saved: ");
+      std::fputs(said.c_str(), stderr);
+      ::_exit(!store.WriteFailed()                     ? 3
+              : !one_line                              ? 4
+              : said.find(c.said) == std::string::npos ? 5
+                                                       : 0);
+    });
+    EXPECT_TRUE(ExitedCleanly(status))
+        << (WIFSIGNALED(status) ? "the write blocked, signal " : "wrong report, status ")
+        << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+    if (fs::is_directory(Folder())) {
+      EXPECT_EQ(Slurp(File()), old_text);
+    }
+  }
+  fs::remove_all(Folder());
 }
 
 TEST_F(IniStoreTest, ReadOnlyFolderKeepsTheOldFileAndSaysSo) {

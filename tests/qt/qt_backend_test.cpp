@@ -1,9 +1,11 @@
 // The Qt backend on real widgets, with a real window manager and tray, in what it alone does: the
 // tip on the icon, and a day number that grows. What both backends do is in scenarios_test.cpp.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "fake/fake_platform.h"
@@ -161,6 +163,56 @@ TEST_F(QtReadout, LongDayCountsShowEveryDigitAndTheWindowGrowsByWhatTheyNeed) {
   EXPECT_EQ(app.window().Top(), top);
   EXPECT_EQ(app.window().Left(), left);
   app.window().SetVisible(false);
+}
+
+// The clock Qt's timers run on, so that the test knows where Qt would put a tick, in steps of
+// 10 ms as a coarse system clock counts.
+class MonotonicClock : public Clock {
+ public:
+  std::uint64_t MillisecondsSinceStart() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(now.tv_nsec / 10'000'000 * 10);
+  }
+};
+
+// The seconds the tip's line counts: "Quorvel: 2 Hours, 03 Minutes, 04 Seconds" is 7384.
+int TipSeconds(const std::string& tip) {
+  const QRegularExpressionMatch match =
+      QRegularExpression("(\\d+) Hours?, (\\d+) Minutes?, (\\d+) Seconds?$")
+          .match(QString::fromStdString(tip));
+  if (!match.hasMatch()) return -1;
+  return match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 +
+         match.captured(3).toInt();
+}
+
+TEST(QtTimer1, EachTickShowsTheNextSecondEvenWhenTheTimerWasStartedNearAHalfSecond) {
+  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+  fake::Log log;
+  fake::FakeSettingsStore store{log};
+  fake::FakeProcess process{log};
+  MonotonicClock clock;
+  QtQuorvel app{store, process, clock};
+  app.Start();
+  // Started again a little before a half second, as after a tick that a busy event loop let
+  // come late: where the readout rounds, a tick on the half second would show a second twice.
+  app.timer().stop();
+  ASSERT_TRUE(WaitFor(
+      [&clock] {
+        const auto phase = clock.MillisecondsSinceStart() % 1000;
+        return phase >= 470 && phase < 480;
+      },
+      3000));
+  app.timer().start();
+  std::vector<int> shown;
+  QObject::connect(&app.timer(), &QTimer::timeout, &app.timer(),
+                   [&] { shown.push_back(TipSeconds(app.tray().TipText())); });
+  ASSERT_TRUE(WaitFor([&shown] { return shown.size() >= 6; }, 10000));
+  app.window().SetVisible(false);
+  // The first tick comes where the timer was started; from the next on, one second each.
+  for (std::size_t i = 2; i < shown.size(); ++i)
+    EXPECT_EQ(shown[i], shown[i - 1] + 1) << "tick " << i << " of " << shown.size();
 }
 
 }  // namespace

@@ -215,34 +215,61 @@ sockaddr_un Abstract(const std::string& name, socklen_t& length) {
 
 TEST_F(HandOver, AnotherUsersProgramIsNeitherAskedNorAnswered) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
-  // Another user holds this user's name: the start runs alone and says so.
-  const std::string squatted = OwnKey("squatted");
-  int ready[2];
-  int release[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  const pid_t squatter = ::fork();
-  if (squatter == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-    socklen_t length = 0;
-    const sockaddr_un address = Abstract(InstanceName(0, squatted), length);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-        ::listen(fd, 4) != 0)
-      ::_exit(101);
-    char byte = 1;
-    [[maybe_unused]] ssize_t io = ::write(ready[1], &byte, 1);
-    io = ::read(release[0], &byte, 1);
-    ::_exit(0);
+  // Another user holds this user's name, in each way a squatter may: the start runs alone, soon,
+  // and says so in one line.
+  enum class Squat { kListens, kBindsOnly, kQueueFull };
+  const struct {
+    Squat squat;
+    const char* what;
+    const char* said;
+  } kSquatters[] = {
+      {Squat::kListens, "listens and never answers",
+       "quorvel: another user holds this desktop's copy name; starting alone\n"},
+      {Squat::kBindsOnly, "binds the name and never listens",
+       "quorvel: this desktop's copy name is held by another user or by a program that takes no "
+       "starts; starting alone\n"},
+      {Squat::kQueueFull, "listens and never accepts, its queue full",
+       "quorvel: this desktop's copy name is held by another user or by a program that takes no "
+       "starts; starting alone\n"},
+  };
+  for (const auto& squatter_case : kSquatters) {
+    SCOPED_TRACE(squatter_case.what);
+    const std::string squatted = OwnKey("squatted");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+      socklen_t length = 0;
+      const sockaddr_un address = Abstract(InstanceName(0, squatted), length);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) ::_exit(101);
+      if (squatter_case.squat != Squat::kBindsOnly &&
+          ::listen(fd, squatter_case.squat == Squat::kQueueFull ? 0 : 4) != 0)
+        ::_exit(102);
+      // The squatter fills its own queue.
+      while (squatter_case.squat == Squat::kQueueFull) {
+        const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(filler, reinterpret_cast<const sockaddr*>(&address), length) != 0) break;
+      }
+      char byte = 1;
+      [[maybe_unused]] ssize_t io = ::write(ready[1], &byte, 1);
+      io = ::read(release[0], &byte, 1);
+      ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    testing::internal::CaptureStderr();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(SingleInstance::Claim(squatted, 500ms).outcome(), Outcome::kUnguarded);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), squatter_case.said);
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    ::waitpid(squatter, nullptr, 0);
+    for (const int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
   }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(SingleInstance::Claim(squatted, 2s).outcome(), Outcome::kUnguarded);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "quorvel: another user holds this desktop's copy name; starting alone\n");
-  ASSERT_EQ(::write(release[1], &byte, 1), 1);
-  ::waitpid(squatter, nullptr, 0);
 
   // Another user's program that connects to this user's copy shows nothing and hears nothing.
   const std::string key = OwnKey("asked");

@@ -10,20 +10,25 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include <xcb/xcb.h>
 
 #include "fake/fake_platform.h"
 #include "platform/qt/qt_app.h"
+#include "platform/qt/single_instance.h"
 #include "qt_support/qt_test_support.h"
 #include "settings/settings.h"
 
 namespace quorvel::qt {
 namespace {
 
+using namespace std::chrono_literals;
 using test_support::WaitFor;
 
 // Runs a tool to its end while the event loop goes on serving the item; its standard output.
@@ -548,6 +553,72 @@ TEST_F(SniTest, CallsWithWrongArgumentsOrOverlongListsAreRefusedAndTheRestAnswer
   }
   // The item is still served after every refusal.
   EXPECT_TRUE(ItemProperty("Id").contains("'quorvel'"));
+}
+
+TEST_F(SniTest, UnderAFloodOfCallsTheReadoutKeepsItsPaceAndASecondStartIsAnswered) {
+  const char* flooder = std::getenv("QUORVEL_BUS_FLOOD");
+  ASSERT_NE(flooder, nullptr) << "QUORVEL_BUS_FLOOD names no flooding client";
+  ASSERT_NO_FATAL_FAILURE(watcher.Start());
+  StartQuorvel();
+  ASSERT_TRUE(WaitFor([this] { return tray().item().Registered(); }));
+  // This start's copy name, served from the same event loop as the item.
+  const std::string key = "test:flood:" + std::to_string(::getpid());
+  SingleInstance copy = SingleInstance::Claim(key, std::chrono::seconds(2));
+  ASSERT_EQ(copy.outcome(), SingleInstance::Outcome::kFirst);
+  copy.Serve([] { return true; });
+
+  // Timer1 started again on a whole second, as its ticks settle after the program's start, so
+  // that only the flood could move them.
+  app->timer().stop();
+  ASSERT_TRUE(WaitFor([this] { return clock.MillisecondsSinceStart() % 1000 < 20; }, 3000));
+  app->timer().start(1000);
+  // When the readout moved on.
+  QElapsedTimer clock_since_start;
+  clock_since_start.start();
+  std::vector<qint64> ticks;
+  std::string last_tip = tray().TipText();
+  QObject::connect(&app->timer(), &QTimer::timeout, &app->timer(), [&] {
+    if (tray().TipText() == last_tip) return;
+    last_tip = tray().TipText();
+    ticks.push_back(clock_since_start.elapsed());
+  });
+  // Half the clients ask for the most work a call may, half for the menu a host reads.
+  constexpr int kClients = 8;
+  constexpr double kSeconds = 8;
+  std::vector<std::unique_ptr<QProcess>> clients;
+  for (const char* kind : {"GetGroupProperties", "GetLayout"}) {
+    for (int i = 0; i < kClients / 2; ++i) {
+      clients.push_back(std::make_unique<QProcess>());
+      clients.back()->start(flooder, {Service(), QString::number(kSeconds), kind});
+    }
+  }
+  const qint64 flood_start = clock_since_start.elapsed();
+  QTest::qWait(static_cast<int>(kSeconds * 500));
+  std::future<SingleInstance::Outcome> second = std::async(std::launch::async, [&key] {
+    return SingleInstance::Claim(key, std::chrono::seconds(2)).outcome();
+  });
+  ASSERT_TRUE(WaitFor([&second] { return second.wait_for(0ms) == std::future_status::ready; }));
+  EXPECT_EQ(second.get(), SingleInstance::Outcome::kShown) << "a second start went unanswered";
+  long answered = 0;
+  for (auto& client : clients) {
+    ASSERT_TRUE(WaitFor([&client] { return client->state() == QProcess::NotRunning; }, 20000));
+    answered += client->readAllStandardOutput().trimmed().toLong();
+  }
+  const qint64 flood_end = clock_since_start.elapsed();
+  qint64 longest = 0;
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    if (ticks[i] < flood_start) continue;
+    longest = std::max(longest, ticks[i] - ticks[i - 1]);
+  }
+  std::printf(
+      "flood: %ld calls answered in %.1f s, the readout moved %zu times, at most %lld ms apart\n",
+      answered, static_cast<double>(flood_end - flood_start) / 1000.0, ticks.size(),
+      static_cast<long long>(longest));
+  EXPECT_GT(answered, 1000) << "the flood never reached the item";
+  QStringList moved;
+  for (const qint64 tick : ticks) moved << QString::number(tick - flood_start);
+  EXPECT_LE(longest, 1100) << "the readout stood still under the flood; it moved at "
+                           << moved.join(", ").toStdString() << " ms";
 }
 
 }  // namespace

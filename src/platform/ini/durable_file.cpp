@@ -37,7 +37,10 @@ bool MakeFolder(const fs::path& folder, int depth) {
   }
   if (errno == EEXIST) {
     struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(folder.c_str(), &info) != 0) return false;
+    if (S_ISDIR(info.st_mode)) return true;
+    errno = ENOTDIR;  // a file of another kind has the folder's name
+    return false;
   }
   if (errno != ENOENT) return false;
   const fs::path parent = folder.parent_path();
@@ -47,10 +50,18 @@ bool MakeFolder(const fs::path& folder, int depth) {
 
 Lock LockFolder(int dir_fd, const std::string& lock_name, std::chrono::milliseconds patience) {
   // A lock file of its own, never removed: removing it would let two writers lock two files.
-  Lock lock{
-      FileDescriptor(::openat(dir_fd, lock_name.c_str(),
-                              O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kFileMode))};
+  // NOTE: O_NONBLOCK, or a FIFO planted at the lock's name holds the open until a writer comes,
+  // which no signal but SIGKILL ends.
+  Lock lock{FileDescriptor(
+      ::openat(dir_fd, lock_name.c_str(),
+               O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, kFileMode))};
   if (!lock.fd.valid()) return lock;
+  struct stat info {};
+  if (::fstat(lock.fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    lock.not_regular = true;
+    lock.fd.Reset();
+    return lock;
+  }
   const auto deadline = std::chrono::steady_clock::now() + patience;
   auto pause = std::chrono::microseconds(100);
   while (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) != 0) {

@@ -55,8 +55,9 @@ bool MakeFolder(const std::filesystem::path& folder, int depth = 0);
 // The lock that serialises read-modify-write among copies of the program (on other displays, say)
 // and other programs that honour it.
 struct Lock {
-  FileDescriptor fd;  // invalid when the lock was not had
-  bool busy = false;  // not had because another holds it
+  FileDescriptor fd;         // invalid when the lock was not had
+  bool busy = false;         // not had because another holds it
+  bool not_regular = false;  // not had because the lock's name is taken by something else
 };
 
 // Takes the lock, waiting for it up to `patience`.

@@ -156,8 +156,9 @@ WriteResult WriteEntries(const fs::path& config_home, std::string_view app,
   const Lock lock = LockFolder(folder_fd.get(), base + std::string(kLockSuffix), patience);
   if (lock.busy) return {true, std::nullopt};
   if (!lock.fd.valid()) {
+    const std::string why = lock.not_regular ? "it is not a regular file" : Reason(errno);
     return {false, "the lock " + (folder / (base + std::string(kLockSuffix))).string() +
-                       " cannot be had (" + Reason(errno) + ")"};
+                       " cannot be had (" + why + ")"};
   }
 
   Target target = FindTarget(folder_fd.get(), folder, file_name);

@@ -39,6 +39,8 @@ class QtQuorvel : private ReadoutSurface {
  private:
   // The day number grows: the window widens to the right, its corner where it stood.
   void ApplyGeometry(const ReadoutGeometry& geometry) override;
+  // Sets the wait for Timer1's next tick so that it comes just after a whole second of the clock.
+  void KeepTickOnTheSecond();
 
   Twips twips_;
   QtWindow window_;        // owns the widget
@@ -51,6 +53,7 @@ class QtQuorvel : private ReadoutSurface {
   QtLocale locale_;
   QtWindowFactory factory_;
   FrmQuorvel form_;
+  Clock& clock_;
   QTimer timer_;
 };
 

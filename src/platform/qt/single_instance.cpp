@@ -29,8 +29,12 @@ using Clock = std::chrono::steady_clock;
 
 // The one byte a running copy answers with once its window is shown.
 constexpr char kShownAnswer = 'y';
-// Starts that may wait at once for a copy that is still starting up itself.
-constexpr int kBacklog = 16;
+// Starts that may wait at once for a copy that is still starting up itself: enough that only a
+// holder that never accepts fills the queue.
+constexpr int kBacklog = 128;
+// How long a name whose holder refuses to connect is taken for a copy between its bind and its
+// listen, or one that has just gone, before it is taken for a squatter's.
+constexpr auto kRefusalPatience = std::chrono::milliseconds(200);
 
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
@@ -116,7 +120,14 @@ bool PeerIsThisUser(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
 }
 
-enum class Asked { kShown, kGone, kNoAnswer, kOtherUser };
+enum class Asked {
+  kShown,      // the copy showed its window
+  kGone,       // the copy closed without an answer: it is ending
+  kNoAnswer,   // the copy took the start and said nothing in time
+  kOtherUser,  // the name is another user's
+  kRefused,    // nothing listens on the name
+  kNotTaken,   // the holder's queue stayed full: it never takes a start
+};
 
 std::chrono::milliseconds Remaining(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -136,9 +147,9 @@ Asked AskHolder(const Address& address, Clock::time_point deadline) {
   limit.tv_usec = static_cast<suseconds_t>(patience.count() % 1000 * 1000);
   ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.un), address.length) != 0) {
-    // Refused: the name's holder is not listening yet, or has just gone.
-    if (errno == EAGAIN || errno == EINPROGRESS || errno == ETIMEDOUT) return Asked::kNoAnswer;
-    return Asked::kGone;
+    if (errno == EAGAIN || errno == EINPROGRESS || errno == ETIMEDOUT) return Asked::kNotTaken;
+    // Refused: the name's holder is not listening yet, or has just gone, or never listens.
+    return Asked::kRefused;
   }
   // Anyone may bind a name in the abstract namespace: only a copy of this user's is asked.
   if (!PeerIsThisUser(fd.get())) return Asked::kOtherUser;
@@ -215,6 +226,8 @@ SingleInstance SingleInstance::Claim(std::string_view desktop, std::chrono::mill
   if (desktop.empty()) return {Outcome::kFirst, -1};
   const Address address = AbstractAddress(InstanceName(::getuid(), desktop));
   const auto deadline = Clock::now() + patience;
+  const auto refusal_deadline =
+      Clock::now() + std::min<Clock::duration>(kRefusalPatience, patience);
   auto unguarded = [](const char* what) {
     std::fprintf(stderr, "quorvel: cannot tell whether another copy runs (%s: %s); starting\n",
                  what, std::strerror(errno));
@@ -235,6 +248,19 @@ SingleInstance SingleInstance::Claim(std::string_view desktop, std::chrono::mill
       case Asked::kOtherUser:
         std::fprintf(stderr,
                      "quorvel: another user holds this desktop's copy name; starting alone\n");
+        return {Outcome::kUnguarded, -1};
+      case Asked::kRefused:
+        if (Clock::now() < refusal_deadline) {
+          Pause(std::chrono::milliseconds(10));
+          continue;  // a copy about to listen, or a name about to be free
+        }
+        [[fallthrough]];
+      case Asked::kNotTaken:
+        // Our own copy listens as soon as it has the name and takes every start; a name that
+        // refuses or never takes one is held by someone else, who must not keep us from starting.
+        std::fprintf(stderr,
+                     "quorvel: this desktop's copy name is held by another user or by a program"
+                     " that takes no starts; starting alone\n");
         return {Outcome::kUnguarded, -1};
       case Asked::kNoAnswer:
         break;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,9 @@ constexpr const char* kInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kIconName = "quorvel-tray";
 constexpr const char* kBus = "org.freedesktop.DBus";
+// The most messages, and the longest time, spent on the bus in one turn of the event loop.
+constexpr int kSlice = 64;
+constexpr auto kSliceTime = std::chrono::milliseconds(5);
 
 // How long after the watcher dropped the item each new registration is made; after the last, the
 // item waits for a new watcher. A host that held it for kHeldForLong counts as holding it well,
@@ -235,11 +239,30 @@ StatusNotifierItem::~StatusNotifierItem() {
 void StatusNotifierItem::Dispatch() {
   if (!bus_) return;
   int r = 0;
-  while ((r = sd_bus_process(bus_, nullptr)) > 0) {
+  int handled = 0;
+  // A slice at a time: clients that call as fast as the bus carries their calls would otherwise
+  // keep this loop going for seconds, and the readout's timer, the window and a later start's
+  // knock would all wait for it.
+  const auto slice_end = std::chrono::steady_clock::now() + kSliceTime;
+  while (handled < kSlice && (r = sd_bus_process(bus_, nullptr)) > 0) {
+    if (std::chrono::steady_clock::now() >= slice_end) handled = kSlice;
+    ++handled;
   }
   if (r < 0 || sd_bus_is_open(bus_) <= 0) {
     Lost(r < 0 ? r : -ECONNRESET);
     return;
+  }
+  // What sd-bus has read already no longer shows on the socket: the rest is asked for once the
+  // event loop has had its turn.
+  if (handled >= kSlice && !more_pending_) {
+    more_pending_ = true;
+    QMetaObject::invokeMethod(
+        reading_.get(),
+        [this] {
+          more_pending_ = false;
+          Dispatch();
+        },
+        Qt::QueuedConnection);
   }
   WatchWrites();
 }

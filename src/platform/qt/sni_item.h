@@ -88,7 +88,7 @@ class StatusNotifierItem {
   // may say that the watcher came, went or dropped the item.
   static bool FromBus(sd_bus_message* m);
   bool FromWatcher(sd_bus_message* m) const;
-  // Runs every message the connection holds, then waits for the socket again.
+  // Runs the messages the connection holds, a slice in each turn of the event loop.
   void Dispatch();
   // Asks for the socket's writability only while sd-bus has messages queued to write.
   void WatchWrites();
@@ -129,7 +129,8 @@ class StatusNotifierItem {
   std::vector<std::uint8_t> pixmap_16_, pixmap_32_;
   // The tip the icon carries, in either protocol: the one the host reads at any time.
   std::string tip_;
-  bool tip_unsent_ = false;  // changed since the host was last told
+  bool tip_unsent_ = false;    // changed since the host was last told
+  bool more_pending_ = false;  // a slice of messages is still to be handled
   bool shown_ = false;
   bool held_ = false;
   bool name_owned_ = false;
