@@ -32,9 +32,10 @@ quorvel_install_packages() {
 # What the Linux build needs to compile and to draw: the labels ask for Arial, then for the fonts
 # made to its metrics (fonts-liberation2, the .deb's dependency). The icons above 32 px are
 # rendered from their drawing (librsvg2-bin). The tray icon speaks StatusNotifierItem through
-# sd-bus (libsystemd-dev).
+# sd-bus (libsystemd-dev); the X-Resource extension tells it which process owns the XEmbed tray
+# (libxcb-res0-dev).
 quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
-  fonts-liberation2 librsvg2-bin libsystemd-dev)
+  fonts-liberation2 librsvg2-bin libsystemd-dev libxcb-res0-dev)
 # The cross build of Quorvel.exe, its zip and its installer (tools/package makes them).
 quorvel_win32_build_packages=(g++-mingw-w64-i686-posix nsis)
 # Making the .deb (CPack computes its Depends with dpkg-shlibdeps and file) and checking it.
