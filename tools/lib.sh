@@ -56,6 +56,9 @@ quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf open
 quorvel_test_packages+=(marco mate-settings-daemon-common mate-panel)
 # KWin, whose placement of a stored place the desktop tests check as well.
 quorvel_test_packages+=(kwin-x11 kwin-style-breeze)
+# KDE Plasma on X11 for the tray tests: kded5 (the StatusNotifierWatcher), plasmashell with its
+# system tray (plasma-desktop, plasma-workspace) and xembedsniproxy (in plasma-workspace).
+quorvel_test_packages+=(kded5 plasma-desktop plasma-workspace)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 # Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.
