@@ -59,6 +59,8 @@ quorvel_test_packages+=(kwin-x11 kwin-style-breeze)
 # KDE Plasma on X11 for the tray tests: kded5 (the StatusNotifierWatcher), plasmashell with its
 # system tray (plasma-desktop, plasma-workspace) and xembedsniproxy (in plasma-workspace).
 quorvel_test_packages+=(kded5 plasma-desktop plasma-workspace)
+# GNOME Shell on X11 with its AppIndicator extension, the D-Bus tray most Ubuntu users have.
+quorvel_test_packages+=(gnome-shell gnome-shell-extension-appindicator)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.
 quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 # Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.

@@ -103,9 +103,13 @@ void FrmQuorvel::Form_Load() {
     window.SetTaskbarButton(true);
     taskbar_button_ = true;
     shown_for_want_of_tray_ = IsYes(mini);
-  } else if (IsYes(mini)) {
-    SetState(WindowState::kMinimised);
-    SetVisible(false);
+  } else {
+    if (IsYes(mini)) {
+      SetState(WindowState::kMinimised);
+      SetVisible(false);
+    }
+    // Offered to a host that has not taken it yet: it has the grace to do so.
+    if (!parts_.tray.Held()) unheld_since_ = parts_.clock.MillisecondsSinceStart();
   }
 
   const std::string separator = parts_.locale.DecimalSeparator();
@@ -125,6 +129,9 @@ void FrmQuorvel::Timer1_Timer() {
   if (shown_for_want_of_tray_ && !edges_when_shown_) {
     edges_when_shown_ = Edges{parts_.window.Top(), parts_.window.Left()};
   }
+  // After the place is taken: a window shown here stands where it will stand only once the window
+  // manager has framed it, and the next tick takes its place from there.
+  if (unheld_since_) WaitForTrayHold();
 }
 
 void FrmQuorvel::FitDayNumber(std::size_t digits) {
@@ -235,14 +242,22 @@ void FrmQuorvel::TrayIcon1_Activate(TrayActivation kind) {
 
 void FrmQuorvel::TrayIcon1_HostChanged() {
   if (ended_) return;
-  const bool present = parts_.tray.Available();
-  if (present == tray_present_) return;
-  tray_present_ = present;
-  if (present) {
+  if (parts_.tray.Held()) {
+    unheld_since_.reset();
+    if (tray_present_) return;
+    tray_present_ = true;
     TrayAppeared();
-  } else {
-    TrayLost();
+    return;
   }
+  if (tray_present_ && !unheld_since_) unheld_since_ = parts_.clock.MillisecondsSinceStart();
+}
+
+void FrmQuorvel::WaitForTrayHold() {
+  if (parts_.clock.MillisecondsSinceStart() - *unheld_since_ < kTrayGraceMs) return;
+  unheld_since_.reset();
+  if (parts_.tray.Held()) return;
+  tray_present_ = false;
+  TrayLost();
 }
 
 void FrmQuorvel::TrayAppeared() {

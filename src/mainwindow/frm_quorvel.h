@@ -92,8 +92,9 @@ class FrmQuorvel {
   // A host's activation of the icon, with its kind: the double-click, and a D-Bus host's Activate
   // (its only way back to the window), run TrayIcon1_LeftDoubleClick; a single click does nothing.
   void TrayIcon1_Activate(TrayActivation kind);
-  // The notification area came or went (a panel started late, restarted or quit); the handler
-  // asks TrayIcon::Available() which it is.
+  // The notification area came or went (a panel started late, restarted or quit), or took the
+  // icon or dropped it; the handler asks TrayIcon::Held() which it is. A tray that holds the icon
+  // takes the window back at once; one that stops holding it gives it back after kTrayGraceMs.
   void TrayIcon1_HostChanged();
 
   // Writes what the shutdown writes (the window's hidden state and place) and goes on running:
@@ -128,6 +129,8 @@ class FrmQuorvel {
   void SetVisible(bool visible);
   void TrayAppeared();
   void TrayLost();
+  // At a tick while the tray does not hold the icon: past the grace, the tray counts as gone.
+  void WaitForTrayHold();
   // The user has acted on a window that was shown only for want of a tray.
   void Used() { shown_for_want_of_tray_ = false; }
 
@@ -147,6 +150,9 @@ class FrmQuorvel {
   bool topmost_ = false;
   bool taskbar_button_ = kQuorvelWindow.taskbar_button;
   bool tray_present_ = true;
+  // Since when the tray, still counted as there, has not held the icon (or, from a start, not
+  // taken it yet): the clock's count, or nothing while it holds it.
+  std::optional<std::uint64_t> unheld_since_;
   // True while the window is shown only because no tray was there to hide it in, though a start
   // with a tray would have left it hidden, and the user has not touched it since.
   bool shown_for_want_of_tray_ = false;

@@ -2,6 +2,7 @@
 // the program puts on it of its own accord. Backends implement TrayIcon; the core only calls it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace quorvel {
@@ -22,7 +23,16 @@ class TrayIcon {
   // Whether a notification area is there that takes this icon, so the user can come back to a
   // hidden window through it. The backend calls TrayIcon1_HostChanged when this changes.
   virtual bool Available() const = 0;
+  // Whether a host holds the icon now. A host that has been offered the icon may not have taken
+  // it yet, or may drop it later while it stays on the desktop: then Available() is true and
+  // Held() false. The backend calls TrayIcon1_HostChanged when this changes too. A backend that
+  // cannot tell the two apart answers what Available() answers.
+  virtual bool Held() const { return Available(); }
 };
+
+// How long a tray may not hold the icon before a window hidden in it comes back: a panel that
+// restarts, or a host that drops the icon and is given it again, is back within this.
+inline constexpr std::uint64_t kTrayGraceMs = 2000;
 
 // What a backend sees of the notification areas on the desktop.
 struct TrayHosts {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,14 @@ TEST(TrayLate, AShutdownBeforeTheTrayComesKeepsAStoredHiddenState) {
   EXPECT_EQ(p.store.Peek(kSectionWindowPos, kKeyTop), "777");
 }
 
+// The tray goes and does not come back within the grace: the next tick past it acts.
+void LoseTray(FakePlatform& p, FrmQuorvel& form) {
+  p.tray.available = false;
+  form.TrayIcon1_HostChanged();
+  p.clock.now += kTrayGraceMs;
+  form.Timer1_Timer();
+}
+
 TEST(TrayLost, AHiddenWindowComesBackWhenTheTrayGoesAndHidesAgainWhenItReturns) {
   FakePlatform p;
   FrmQuorvel form(p.Parts());
@@ -362,8 +371,7 @@ TEST(TrayLost, AHiddenWindowComesBackWhenTheTrayGoesAndHidesAgainWhenItReturns) 
   p.window.SetState(WindowState::kMinimised);
   ASSERT_FALSE(p.window.Visible());
 
-  p.tray.available = false;
-  form.TrayIcon1_HostChanged();
+  LoseTray(p, form);
   EXPECT_TRUE(p.window.Visible());
   EXPECT_EQ(p.window.State(), WindowState::kNormal);
   EXPECT_TRUE(p.window.taskbar_button());
@@ -382,8 +390,7 @@ TEST(TrayLost, AShownWindowGetsATaskbarButtonAndMinimisingKeepsItThere) {
   FrmQuorvel form(p.Parts());
   p.window.resize_handler = &form;
   form.Start();
-  p.tray.available = false;
-  form.TrayIcon1_HostChanged();
+  LoseTray(p, form);
   EXPECT_TRUE(p.window.taskbar_button());
   p.window.SetState(WindowState::kMinimised);
   EXPECT_TRUE(p.window.Visible());
@@ -399,12 +406,76 @@ TEST(TrayLost, ShutdownWhileShownOnlyForTheLostTrayStoresHidden) {
   p.window.resize_handler = &form;
   form.Start();
   p.window.SetState(WindowState::kMinimised);
-  p.tray.available = false;
-  form.TrayIcon1_HostChanged();
+  LoseTray(p, form);
   p.ClearLog();
   form.mnuQuit_Click();
   EXPECT_THAT(p.log, ElementsAre("WriteSetting Quorvel/WindowPos/Mini=yes",
                                  "TrayIcon1.IconVisible=false", "Process.End"));
+}
+
+// A host that does not hold the icon: the tray gone, or a host that dropped the icon or never
+// took it. The window hidden in it comes back only once that has lasted the grace; a host that
+// holds the icon again before then leaves it hidden, and one that takes it later hides it again.
+TEST(TrayHold, AHiddenWindowComesBackOnlyWhenNoHostHasHeldTheIconForTheGrace) {
+  enum class Loss { kTrayGone, kDropped, kNeverTaken };
+  struct Case {
+    const char* name;
+    Loss loss;
+    std::uint64_t back_after_ms;  // the host holds it again after this; 0: never
+    bool shown;                   // at the end of the grace
+  };
+  const Case cases[] = {
+      {"a panel restart within the grace", Loss::kTrayGone, 1500, false},
+      {"a dropped icon registered again within the grace", Loss::kDropped, 1000, false},
+      {"an icon taken a moment after the start", Loss::kNeverTaken, 1500, false},
+      {"the tray gone for good", Loss::kTrayGone, 0, true},
+      {"the icon dropped for good", Loss::kDropped, 0, true},
+      {"an icon offered at the start and never taken", Loss::kNeverTaken, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform p;
+    p.store.Seed(kSectionWindowPos, kKeyMini, "yes");
+    if (c.loss == Loss::kNeverTaken) p.tray.held = false;
+    FrmQuorvel form(p.Parts());
+    p.window.resize_handler = &form;
+    form.Start();
+    form.Timer1_Timer();
+    ASSERT_FALSE(p.window.Visible());
+    switch (c.loss) {
+      case Loss::kTrayGone:
+        p.tray.available = false;
+        form.TrayIcon1_HostChanged();
+        break;
+      case Loss::kDropped:
+        p.tray.held = false;
+        form.TrayIcon1_HostChanged();
+        break;
+      case Loss::kNeverTaken:
+        break;
+    }
+    for (std::uint64_t ms = 500; ms <= kTrayGraceMs + 500; ms += 500) {
+      p.clock.now = ms;
+      if (ms == c.back_after_ms) {
+        p.tray.available = true;
+        p.tray.held = true;
+        form.TrayIcon1_HostChanged();
+      }
+      form.Timer1_Timer();
+      if (ms < kTrayGraceMs) {
+        EXPECT_FALSE(p.window.Visible()) << "shown " << ms << " ms after the tray let go";
+      }
+    }
+    EXPECT_EQ(p.window.Visible(), c.shown);
+    EXPECT_EQ(p.window.taskbar_button(), c.shown);
+    if (!c.shown) continue;
+    // A host that takes the icon afterwards takes the untouched window back at once.
+    p.tray.available = true;
+    p.tray.held = true;
+    form.TrayIcon1_HostChanged();
+    EXPECT_FALSE(p.window.Visible());
+    EXPECT_EQ(form.State(), WindowState::kMinimised);
+  }
 }
 
 }  // namespace

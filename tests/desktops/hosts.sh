@@ -15,6 +15,8 @@
 #            in it on to the watcher); end and start one with quorvel_host_end and
 #            quorvel_host_kded, quorvel_host_plasmashell
 #   marco    marco alone (MATE's window manager)
+#   gnome    gnome-shell on X11 with the AppIndicator extension (its StatusNotifierWatcher), on a
+#            private system bus; restart it with quorvel_host_gnome_shell
 # Run as `hosts.sh NAME` it starts that desktop, prints its environment and keeps it until
 # it is ended (Ctrl+C or SIGTERM), for trying a build by hand.
 
@@ -167,6 +169,52 @@ quorvel_host_trayer() {
   quorvel_host_poll 300 quorvel_host_has_xembed_tray || { quorvel_host_fail "trayer did not start"; return 1; }
 }
 
+# GNOME Shell: the system bus it will not run without, and the extension that is its D-Bus tray.
+# NOTE: gnome-shell 43 exits at start when it cannot connect to a system bus (loginManager.js);
+# a private one with nothing on it is enough, and keeps the machine's own services out of reach.
+quorvel_host_gnome_system_bus() {
+  local dir=$quorvel_host_dir
+  cat >"$dir/system.conf" <<XML
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$dir/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_type="method_call"/>
+    <allow send_type="signal"/>
+    <allow send_type="method_return"/>
+    <allow send_type="error"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="signal"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+  </policy>
+</busconfig>
+XML
+  quorvel_host_spawn dbus-daemon --config-file="$dir/system.conf" --nofork --nosyslog
+  quorvel_host_poll 100 test -S "$dir/system_bus_socket" ||
+    { quorvel_host_fail "the private system bus did not start"; return 1; }
+  quorvel_host_gnome_system=unix:path=$dir/system_bus_socket
+  # gnome-shell keeps sockets of its own there; the user's own runtime folder is not ours.
+  export XDG_RUNTIME_DIR=$dir/runtime
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  # Read by the shell when it starts, from dconf on this session bus.
+  gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']" ||
+    { quorvel_host_fail "gsettings could not enable the AppIndicator extension"; return 1; }
+}
+
+# Starts (or, after quorvel_host_end gnome-shell, starts again) the shell on the running display
+# and waits for the extension's StatusNotifierWatcher.
+quorvel_host_gnome_shell() {
+  DBUS_SYSTEM_BUS_ADDRESS=$quorvel_host_gnome_system quorvel_host_spawn gnome-shell --x11 --replace
+  quorvel_host_poll 600 quorvel_host_has_watcher ||
+    { quorvel_host_fail "gnome-shell gave no StatusNotifierWatcher (is its AppIndicator extension installed?)"; return 1; }
+}
+
 # Ends one program of the running desktop (trayer, a panel, the window manager) by its PID, so
 # its part of the desktop goes while the rest stays; `quorvel_host_spawn` starts it again.
 quorvel_host_end() {
@@ -287,6 +335,10 @@ quorvel_host_start() {
     kde)
       quorvel_host_kde || return 1
       ;;
+    gnome)
+      quorvel_host_gnome_system_bus || return 1
+      quorvel_host_gnome_shell || return 1
+      ;;
     *)
       quorvel_host_fail "no desktop called '$1'"
       return 1
@@ -316,6 +368,9 @@ quorvel_host_stop() {
     quorvel_host_kill "${quorvel_host_pids[$i]}"
   done
   quorvel_host_pids=()
+  # The gnome host's runtime folder goes with it.
+  [ -n "$quorvel_host_dir" ] && [ "${XDG_RUNTIME_DIR-}" = "$quorvel_host_dir/runtime" ] &&
+    unset XDG_RUNTIME_DIR
   [ -n "$quorvel_host_dir" ] && rm -rf "$quorvel_host_dir"
   quorvel_host_dir=
 }

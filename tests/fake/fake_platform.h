@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -124,9 +125,12 @@ class FakeTrayIcon : public TrayIcon {
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
   bool Available() const override { return available; }
+  bool Held() const override { return held.value_or(available); }
 
   bool icon_visible() const { return icon_visible_; }
   bool available = true;
+  // Set where the host is there but does not hold the icon (yet, or any more).
+  std::optional<bool> held;
 
  private:
   Log& log_;

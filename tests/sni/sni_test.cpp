@@ -426,9 +426,12 @@ TEST_F(SniTest, TheIconFollowsAWatcherThatComesLateAndGoes) {
   ASSERT_NO_FATAL_FAILURE(watcher.Start());
   ASSERT_TRUE(WaitFor([this] { return watcher.Items().contains(Service()); }));
   EXPECT_EQ(tray().xembed(), nullptr) << "both icons at once";
-  // The item reaches the late host with the live tip, not the one it was made with.
+  // The item reaches the late host with the live tip, not the one it was made with: the one of
+  // the moment the host asked, or of the tick that came while it asked.
+  const QString before = QString::fromStdString(tray().TipText());
   const QString tip = ItemProperty("ToolTip");
-  EXPECT_TRUE(tip.contains(QString::fromStdString(tray().TipText()))) << tip.toStdString();
+  const QString after = QString::fromStdString(tray().TipText());
+  EXPECT_TRUE(tip.contains(before) || tip.contains(after)) << tip.toStdString();
   EXPECT_TRUE(tip.contains("Quorvel: ")) << tip.toStdString();
 
   watcher.Stop();
@@ -439,6 +442,106 @@ TEST_F(SniTest, TheIconFollowsAWatcherThatComesLateAndGoes) {
   // A tray was there all along, so the window stayed in it.
   QTest::qWait(300);
   EXPECT_FALSE(app->form().Visible());
+}
+
+TEST_F(SniTest, OnlyTheBusItselfIsBelievedWhenItSaysTheWatcherChangedHands) {
+  ASSERT_NO_FATAL_FAILURE(watcher.Start());
+  StartQuorvel();
+  ASSERT_TRUE(WaitFor([this] { return tray().item().Registered(); }));
+  const QString us = UniqueName();
+  // Another client tells us, and us alone, that the watcher went, or came back under a new owner.
+  const auto forge = [&us](const QString& old_owner, const QString& new_owner) {
+    RunTool("gdbus", {"emit", "--session", "--dest", us, "--object-path", "/org/freedesktop/DBus",
+                      "--signal", "org.freedesktop.DBus.NameOwnerChanged",
+                      "org.kde.StatusNotifierWatcher", old_owner, new_owner});
+    QTest::qWait(300);
+  };
+  forge(":1.1", "");
+  EXPECT_TRUE(tray().item().Registered()) << "a forged 'gone' dropped the item";
+  EXPECT_EQ(tray().xembed(), nullptr) << "a forged 'gone' brought the XEmbed icon";
+
+  watcher.Stop();
+  ASSERT_TRUE(WaitFor([this] { return tray().xembed() != nullptr; })) << "no XEmbed icon back";
+  forge("", ":1.1");
+  EXPECT_FALSE(tray().item().WatcherPresent()) << "a forged 'back' was believed";
+  EXPECT_NE(tray().xembed(), nullptr);
+}
+
+// What a gdbus call gave: its answer, or the error it printed.
+struct Answer {
+  int exit_code = -1;
+  QString out, err;
+};
+
+Answer GdbusCall(const QStringList& args) {
+  QProcess process;
+  process.start("gdbus", QStringList{"call", "--session"} + args);
+  if (!WaitFor([&process] { return process.state() == QProcess::NotRunning; }, 10000)) {
+    process.kill();
+    process.waitForFinished();
+    ADD_FAILURE() << "gdbus did not finish";
+  }
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A list of `count` copies of `item`, as gdbus reads an array.
+QString Repeated(const QString& item, int count) {
+  QStringList items;
+  for (int i = 0; i < count; ++i) items << item;
+  return "[" + items.join(',') + "]";
+}
+
+TEST_F(SniTest, CallsWithWrongArgumentsOrOverlongListsAreRefusedAndTheRestAnswered) {
+  ASSERT_NO_FATAL_FAILURE(watcher.Start());
+  StartQuorvel();
+  ASSERT_TRUE(WaitFor([this] { return tray().item().Registered(); }));
+  const QString item = "/StatusNotifierItem";
+  const QString menu = "/MenuBar";
+  const QString properties = "org.freedesktop.DBus.Properties.";
+  const QString dbusmenu = "com.canonical.dbusmenu.";
+  const QString sni = "org.kde.StatusNotifierItem";
+  const QString refused = "org.freedesktop.DBus.Error.InvalidArgs";
+  const struct {
+    QString path, method;
+    QStringList args;
+    QString answer;  // a part of the answer, or of the error
+  } kCases[] = {
+      {item, properties + "Get", {sni, "Id", "extra"}, refused},
+      {item, properties + "GetAll", {sni, "extra"}, refused},
+      {item, properties + "Set", {sni, "Id", "<'x'>", "extra"}, refused},
+      {menu, properties + "Get", {"com.canonical.dbusmenu", "Version", "extra"}, refused},
+      {menu, properties + "GetAll", {"com.canonical.dbusmenu", "extra"}, refused},
+      {item, "org.freedesktop.DBus.Peer.Ping", {"extra"}, refused},
+      {menu, "org.freedesktop.DBus.Introspectable.Introspect", {"extra"}, refused},
+      {item, sni + ".Activate", {"1", "2", "3"}, refused},
+      {menu, dbusmenu + "GetLayout", {"0", "-1", "[]", "extra"}, refused},
+      {item, properties + "Get", {sni, "Id"}, "'quorvel'"},
+      {menu, properties + "Get", {"com.canonical.dbusmenu", "Version"}, "<uint32 3>"},
+      // Any depth below 0 is the whole tree.
+      {menu, dbusmenu + "GetLayout", {"0", "-2147483648", "[]"}, "'label': <'E_xit'>"},
+      {menu, dbusmenu + "GetLayout", {"0", "0", "[]"}, "'children-display': <'submenu'>}, @av [])"},
+      // Long lists of ids or names are refused beyond a cap, and answered below it.
+      {menu, dbusmenu + "GetGroupProperties", {Repeated("1", 1025), "[]"}, refused},
+      {menu, dbusmenu + "GetGroupProperties", {"[1]", Repeated("'label'", 1025)}, refused},
+      {menu, dbusmenu + "AboutToShowGroup", {Repeated("1", 1025)}, refused},
+      {menu, dbusmenu + "EventGroup", {Repeated("(1, 'hovered', <0>, 0)", 1025)}, refused},
+      {menu,
+       dbusmenu + "GetGroupProperties",
+       {"[2, 3]", Repeated("'no-such'", 1000).replace("]", ", 'toggle-state']")},
+       "([(2, {'toggle-state': <0>}), (3, {})],)"},
+  };
+  for (const auto& call : kCases) {
+    const Answer answer = GdbusCall(QStringList{"--dest", Service(), "--object-path", call.path,
+                                                "--method", call.method, "--"} +
+                                    call.args);
+    const QString method = call.method + "(" + call.args.join(", ").left(60) + ")";
+    EXPECT_TRUE(answer.out.contains(call.answer) || answer.err.contains(call.answer))
+        << method.toStdString() << " gave " << answer.out.left(300).toStdString()
+        << answer.err.left(300).toStdString();
+  }
+  // The item is still served after every refusal.
+  EXPECT_TRUE(ItemProperty("Id").contains("'quorvel'"));
 }
 
 }  // namespace

@@ -128,4 +128,11 @@ bool QtTrayIcon::Available() const {
                                  .xembed_tray_is_proxy = xembed_tray && xembed_->Proxy()});
 }
 
+bool QtTrayIcon::Held() const {
+  // While a watcher is there, the item alone: a watcher that has not taken it, or dropped it,
+  // holds nothing the user could come back through.
+  if (item_.WatcherPresent()) return item_.HostHolds();
+  return Available();  // an XEmbed tray holds what docks in it, unless it is a watcherless proxy
+}
+
 }  // namespace quorvel::qt

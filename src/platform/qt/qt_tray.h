@@ -33,6 +33,7 @@ class QtTrayIcon : public TrayIcon {
   void SetTipText(std::string_view text) override;
   void SetIconVisible(bool visible) override;
   bool Available() const override;
+  bool Held() const override;
 
   // True while the icon is the StatusNotifierItem, false while it is Qt's XEmbed icon.
   bool OverDBus() const { return item_.WatcherPresent(); }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -24,6 +25,13 @@ namespace {
 constexpr const char* kInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kIconName = "quorvel-tray";
+constexpr const char* kBus = "org.freedesktop.DBus";
+
+// How long after the watcher dropped the item each new registration is made; after the last, the
+// item waits for a new watcher. A host that held it for kHeldForLong counts as holding it well,
+// and a later drop starts again from the first.
+constexpr int kRetryMs[] = {500, 1500, 4000, 10000};
+constexpr std::chrono::seconds kHeldForLong{30};
 
 // The folder under which a host finds kIconName as a hicolor icon: the installed share/icons
 // beside bin/, or the build tree's icons/ beside the program; "" when neither has it.
@@ -65,6 +73,33 @@ std::vector<std::uint8_t> PixmapBytes(int size) {
 bool NoBusMeant() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   return address && std::strcmp(address, "disabled:") == 0;
+}
+
+// Refuses a call of the bus's standard interfaces whose arguments are not exactly theirs: sd-bus
+// answers these itself, reading the arguments it needs and overlooking any more. Run on every
+// message before sd-bus looks at it; 0 lets the message go on.
+int RefuseLooseStandardCall(sd_bus_message* m, void*, sd_bus_error* error) {
+  static constexpr struct {
+    const char* interface;
+    const char* member;
+    const char* signature;
+  } kCalls[] = {
+      {"org.freedesktop.DBus.Properties", "Get", "ss"},
+      {"org.freedesktop.DBus.Properties", "GetAll", "s"},
+      {"org.freedesktop.DBus.Properties", "Set", "ssv"},
+      {"org.freedesktop.DBus.Peer", "Ping", ""},
+      {"org.freedesktop.DBus.Peer", "GetMachineId", ""},
+      {"org.freedesktop.DBus.Introspectable", "Introspect", ""},
+  };
+  for (const auto& call : kCalls) {
+    if (sd_bus_message_is_method_call(m, call.interface, call.member) > 0 &&
+        !sd_bus_message_has_signature(m, call.signature)) {
+      return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "%s.%s takes '%s', not '%s'",
+                               call.interface, call.member, call.signature,
+                               sd_bus_message_get_signature(m, 1));
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -124,11 +159,24 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
       SD_BUS_SIGNAL("NewStatus", "s", 0),
       SD_BUS_VTABLE_END,
   };
-  int r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, kVtable, this);
+  int r = sd_bus_add_filter(bus_, &filter_slot_, &RefuseLooseStandardCall, nullptr);
+  if (r >= 0) r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, kVtable, this);
   // The host's GetAll at every tip change, answered in one go instead of property by property.
   if (r >= 0)
     r = sd_bus_add_object(bus_, &properties_slot_, kPath, &StatusNotifierItem::PropertiesCall,
                           this);
+  // The watcher's word on the items it holds; believed from its owner alone (WatcherSignal).
+  if (r >= 0) {
+    r = sd_bus_add_match(bus_, &watcher_signal_slot_,
+                         "type='signal',interface='org.kde.StatusNotifierWatcher',"
+                         "path='/StatusNotifierWatcher'",
+                         &StatusNotifierItem::WatcherSignal, this);
+  }
+  if (r >= 0) {
+    const char* unique = nullptr;
+    r = sd_bus_get_unique_name(bus_, &unique);
+    if (r >= 0) unique_name_ = unique;
+  }
   // The watcher's coming and going; only its own name's changes wake the program.
   if (r >= 0) {
     r = sd_bus_add_match(bus_, &watch_slot_,
@@ -138,13 +186,19 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
                          &StatusNotifierItem::NameOwnerChanged, this);
   }
   if (r >= 0) {
+    // The watcher's owner, whose signals alone speak for the watcher.
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", kWatcher);
-    int present = 0;
-    if (r >= 0) r = sd_bus_message_read(reply, "b", &present);
-    watcher_present_ = r >= 0 && present;
+    r = sd_bus_call_method(bus_, kBus, "/org/freedesktop/DBus", kBus, "GetNameOwner", &error,
+                           &reply, "s", kWatcher);
+    const char* owner = nullptr;
+    if (r >= 0) r = sd_bus_message_read(reply, "s", &owner);
+    if (r >= 0) {
+      watcher_owner_ = owner;
+    } else if (sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.NameHasNoOwner")) {
+      r = 0;
+    }
+    watcher_present_ = !watcher_owner_.empty();
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
   }
@@ -152,6 +206,9 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
     Lost(r);
     return;
   }
+  retry_.setSingleShot(true);
+  QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { Register(); });
+  AskWatcherHost();
   const int fd = sd_bus_get_fd(bus_);
   reading_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
   writing_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
@@ -168,7 +225,9 @@ StatusNotifierItem::~StatusNotifierItem() {
   writing_.reset();
   menu_.reset();
   for (sd_bus_slot* slot :
-       {register_slot_, name_slot_, watch_slot_, properties_slot_, object_slot_})
+       {register_slot_, name_slot_, watch_slot_, properties_slot_, object_slot_, filter_slot_})
+    sd_bus_slot_unref(slot);
+  for (sd_bus_slot* slot : {watcher_signal_slot_, items_slot_, owner_pid_slot_})
     sd_bus_slot_unref(slot);
   if (bus_) sd_bus_flush_close_unref(bus_);
 }
@@ -196,15 +255,22 @@ void StatusNotifierItem::Lost(int error) {
   reading_.reset();
   writing_.reset();
   menu_->Detach();
-  for (sd_bus_slot** slot :
-       {&register_slot_, &name_slot_, &watch_slot_, &properties_slot_, &object_slot_}) {
+  for (sd_bus_slot** slot : {&register_slot_, &name_slot_, &watch_slot_, &properties_slot_,
+                             &object_slot_, &filter_slot_}) {
     sd_bus_slot_unref(*slot);
     *slot = nullptr;
   }
+  for (sd_bus_slot** slot : {&watcher_signal_slot_, &items_slot_, &owner_pid_slot_}) {
+    sd_bus_slot_unref(*slot);
+    *slot = nullptr;
+  }
+  retry_.stop();
+  host_holds_ = false;
   sd_bus_close_unref(bus_);
   bus_ = nullptr;
   const bool had_watcher = watcher_present_;
   watcher_present_ = registered_ = name_owned_ = false;
+  watcher_owner_.clear();
   if (had_watcher && events_.watcher_changed) events_.watcher_changed();
 }
 
@@ -220,7 +286,8 @@ void StatusNotifierItem::SetShown(bool shown) {
     sd_bus_slot_unref(name_slot_);
     name_slot_ = nullptr;
     if (name_owned_) sd_bus_release_name(bus_, service_.c_str());
-    name_owned_ = registered_ = false;
+    name_owned_ = registered_ = host_holds_ = false;
+    retry_.stop();
     sd_bus_flush(bus_);
   }
   WatchWrites();
@@ -246,6 +313,7 @@ int StatusNotifierItem::NameAcquired(sd_bus_message* m, void* self, sd_bus_error
 
 void StatusNotifierItem::Register() {
   if (!bus_ || !shown_ || !name_owned_ || !watcher_present_ || registered_) return;
+  retry_.stop();
   // The host reads every property when the item comes, so it gets the latest tip.
   tip_unsent_ = false;
   sd_bus_slot_unref(register_slot_);
@@ -265,20 +333,146 @@ int StatusNotifierItem::RegisterReply(sd_bus_message* m, void* self, sd_bus_erro
     std::fprintf(stderr, "quorvel: the notification area refused the tray icon: %s\n",
                  sd_bus_message_get_error(m)->message);
     item.registered_ = false;
+    return 0;
+  }
+  // Held once the watcher lists the item; some answer before they have taken it for good.
+  item.items_slot_ = sd_bus_slot_unref(item.items_slot_);
+  sd_bus_call_method_async(item.bus_, &item.items_slot_, kWatcher, "/StatusNotifierWatcher",
+                           "org.freedesktop.DBus.Properties", "Get",
+                           &StatusNotifierItem::ItemsReply, &item, "ss", kWatcher,
+                           "RegisteredStatusNotifierItems");
+  item.WatchWrites();
+  return 0;
+}
+
+int StatusNotifierItem::ItemsReply(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  item.items_slot_ = sd_bus_slot_unref(item.items_slot_);
+  if (!item.registered_) return 0;  // dropped or gone meanwhile
+  // A watcher without the list has said all it says in its answer.
+  if (sd_bus_message_is_method_error(m, nullptr)) {
+    item.SetHostHolds(true);
+    return 0;
+  }
+  bool listed = false;
+  int r = sd_bus_message_enter_container(m, 'v', "as");
+  if (r >= 0) r = sd_bus_message_enter_container(m, 'a', "s");
+  const char* entry = nullptr;
+  while (r >= 0 && (r = sd_bus_message_read(m, "s", &entry)) > 0) {
+    listed = listed || item.NamesUs(entry);
+  }
+  if (r < 0 || listed) {
+    item.SetHostHolds(true);
+  } else {
+    item.Dropped();
   }
   return 0;
 }
 
+bool StatusNotifierItem::NamesUs(std::string_view entry) const {
+  // Watchers list an item as its service, as service and path ("name/StatusNotifierItem") or as
+  // a unique name and path (":1.5@/StatusNotifierItem").
+  for (const std::string& name : {service_, unique_name_}) {
+    if (name.empty() || entry.substr(0, name.size()) != name) continue;
+    if (entry.size() == name.size() || entry[name.size()] == '/' || entry[name.size()] == '@')
+      return true;
+  }
+  return false;
+}
+
+int StatusNotifierItem::WatcherSignal(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  if (!item.FromWatcher(m) || !item.registered_) return 0;
+  const bool dropped = sd_bus_message_is_signal(m, kWatcher, "StatusNotifierItemUnregistered") > 0;
+  const bool taken = sd_bus_message_is_signal(m, kWatcher, "StatusNotifierItemRegistered") > 0;
+  if (!dropped && !taken) return 0;
+  const char* entry = nullptr;
+  if (sd_bus_message_read(m, "s", &entry) < 0 || !item.NamesUs(entry)) return 0;
+  if (dropped) {
+    item.Dropped();
+  } else {
+    item.SetHostHolds(true);
+  }
+  return 0;
+}
+
+void StatusNotifierItem::SetHostHolds(bool holds) {
+  if (holds == host_holds_) return;
+  host_holds_ = holds;
+  if (holds) held_since_ = std::chrono::steady_clock::now();
+  if (events_.watcher_changed) events_.watcher_changed();
+}
+
+void StatusNotifierItem::Dropped() {
+  if (host_holds_ && std::chrono::steady_clock::now() - held_since_ >= kHeldForLong) tries_ = 0;
+  registered_ = false;
+  register_slot_ = sd_bus_slot_unref(register_slot_);
+  items_slot_ = sd_bus_slot_unref(items_slot_);
+  menu_->HostGone();
+  held_ = false;
+  SetHostHolds(false);
+  if (tries_ >= static_cast<int>(std::size(kRetryMs))) {
+    std::fprintf(stderr, "quorvel: the notification area keeps dropping the tray icon\n");
+    return;
+  }
+  retry_.start(kRetryMs[tries_++]);
+}
+
+void StatusNotifierItem::AskWatcherHost() {
+  owner_pid_slot_ = sd_bus_slot_unref(owner_pid_slot_);
+  if (!bus_ || watcher_owner_.empty()) return;
+  sd_bus_call_method_async(bus_, &owner_pid_slot_, kBus, "/org/freedesktop/DBus", kBus,
+                           "GetConnectionUnixProcessID", &StatusNotifierItem::OwnerPidReply, this,
+                           "s", watcher_owner_.c_str());
+}
+
+int StatusNotifierItem::OwnerPidReply(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto& item = *static_cast<StatusNotifierItem*>(self);
+  item.owner_pid_slot_ = sd_bus_slot_unref(item.owner_pid_slot_);
+  std::uint32_t pid = 0;
+  if (sd_bus_message_is_method_error(m, nullptr) || sd_bus_message_read(m, "u", &pid) < 0) return 0;
+  char comm[32] = {};
+  const std::string path = "/proc/" + std::to_string(pid) + "/comm";
+  if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+    if (!std::fgets(comm, sizeof comm, file)) comm[0] = '\0';
+    std::fclose(file);
+  }
+  // NOTE: GNOME Shell's AppIndicator extension, the watcher where gnome-shell owns it, draws no
+  // tooltip for an item at all: there the tip line is the menu's first line instead.
+  item.tip_in_menu_ = std::strcmp(comm, "gnome-shell\n") == 0;
+  item.menu_->ShowTipLine(item.tip_in_menu_ ? &item.tip_ : nullptr);
+  item.WatchWrites();
+  return 0;
+}
+
+bool StatusNotifierItem::FromBus(sd_bus_message* m) {
+  // NOTE: the match rule's sender= only filters what the bus broadcasts; a signal any client sends
+  // straight to our unique name reaches the same handler, so the sender is checked here.
+  const char* sender = sd_bus_message_get_sender(m);
+  return sender && std::strcmp(sender, kBus) == 0;
+}
+
+bool StatusNotifierItem::FromWatcher(sd_bus_message* m) const {
+  const char* sender = sd_bus_message_get_sender(m);
+  return sender && !watcher_owner_.empty() && watcher_owner_ == sender;
+}
+
 int StatusNotifierItem::NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*) {
   auto& item = *static_cast<StatusNotifierItem*>(self);
+  if (!FromBus(m)) return 0;
   const char* name = nullptr;
   const char* old_owner = nullptr;
   const char* new_owner = nullptr;
   if (sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
   // A new watcher (a panel that restarted) knows nothing of the item: it is registered anew.
-  item.watcher_present_ = new_owner && *new_owner;
-  item.registered_ = false;
+  item.watcher_owner_ = new_owner ? new_owner : "";
+  item.watcher_present_ = !item.watcher_owner_.empty();
+  item.registered_ = item.host_holds_ = false;
   item.register_slot_ = sd_bus_slot_unref(item.register_slot_);
+  item.items_slot_ = sd_bus_slot_unref(item.items_slot_);
+  item.retry_.stop();
+  item.tries_ = 0;
+  item.AskWatcherHost();
   item.menu_->HostGone();
   item.held_ = false;
   item.Register();
@@ -288,6 +482,7 @@ int StatusNotifierItem::NameOwnerChanged(sd_bus_message* m, void* self, sd_bus_e
 
 void StatusNotifierItem::SetTip(std::string_view tip) {
   tip_.assign(tip);
+  menu_->TipChanged();
   tip_unsent_ = true;
   if (menu_->Open() || held_) return;  // told when the host's menu closes
   SendTip();
@@ -352,8 +547,46 @@ int StatusNotifierItem::AppendIconPixmap(sd_bus_message* reply) const {
   return r;
 }
 
+void StatusNotifierItem::SendBeforeGet(sd_bus_message* m) const {
+  const char* interface = nullptr;
+  const char* property = nullptr;
+  const int read = sd_bus_message_read(m, "ss", &interface, &property);
+  sd_bus_message_rewind(m, 1);
+  if (read < 0 || std::strcmp(interface, kInterface) != 0) return;
+  const bool id = std::strcmp(property, "Id") == 0;
+  if (!id && std::strcmp(property, "Menu") != 0) return;
+  sd_bus_message* signal = nullptr;
+  int r = sd_bus_message_new_signal(bus_, &signal, kPath, "org.freedesktop.DBus.Properties",
+                                    "PropertiesChanged");
+  if (r < 0) return;
+  // To the asker alone: no other host needs it.
+  r = sd_bus_message_set_destination(signal, sd_bus_message_get_sender(m));
+  if (r >= 0) r = sd_bus_message_append(signal, "s", kInterface);
+  if (r >= 0) r = sd_bus_message_open_container(signal, 'a', "{sv}");
+  if (r >= 0) {
+    r = id ? sd_bus_message_append(signal, "{sv}", "Id", "s", "quorvel")
+           : sd_bus_message_append(signal, "{sv}", "Menu", "o", DBusMenu::kPath);
+  }
+  if (r >= 0) r = sd_bus_message_close_container(signal);
+  if (r >= 0) r = sd_bus_message_append(signal, "as", 0);
+  if (r >= 0) sd_bus_send(bus_, signal, nullptr);
+  sd_bus_message_unref(signal);
+}
+
 int StatusNotifierItem::PropertiesCall(sd_bus_message* m, void* self, sd_bus_error*) {
   const auto& item = *static_cast<const StatusNotifierItem*>(self);
+  // NOTE: GNOME Shell's AppIndicator extension (46) follows an item registered by its service
+  // name twice: through its proxy, whose GetAll fills its copy of the properties, and through a
+  // watch of the name, whose first answer (its own GetNameOwner) clears Id and Menu from that
+  // copy. An item that answers GetAll before that GetNameOwner comes back has them cleared after
+  // they came; a second later the extension asks for each with a Get and compares the answer
+  // with its cleared copy, which throws ("Argument two may not be null" while initialising the
+  // proxy) and drops the item. Sent as changed to the asker just before each such Get is
+  // answered, they are in its copy again by the time it compares, whichever answer came first.
+  if (sd_bus_message_is_method_call(m, "org.freedesktop.DBus.Properties", "Get") > 0) {
+    item.SendBeforeGet(m);
+    return 0;
+  }
   // A picture is answered property by property, by the table above; so is anything but GetAll.
   if (item.icon_theme_path_.empty() ||
       !sd_bus_message_is_method_call(m, "org.freedesktop.DBus.Properties", "GetAll")) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,16 @@ constexpr std::int32_t kRootId = 0;
 // The host's item id of each entry of the layout table: its place there, from 1.
 constexpr std::int32_t ItemId(std::size_t index) {
   return static_cast<std::int32_t>(index) + 1;
+}
+
+// The tip line and its separator, above the layout table's items where the host draws no
+// tooltip: ids past every id of the table.
+constexpr std::int32_t kTipLineId = 100;
+constexpr std::int32_t kTipSeparatorId = 101;
+static_assert(kPopUpItems.size() < kTipLineId, "the tip line's ids must not be the table's");
+
+bool IsTipLine(std::int32_t id) {
+  return id == kTipLineId || id == kTipSeparatorId;
 }
 
 const MenuItemSpec* ItemSpec(std::int32_t id) {
@@ -47,20 +58,52 @@ std::string DBusMenuLabel(std::string_view caption) {
   return label;
 }
 
-using Names = std::vector<std::string>;
+// The item properties a host may ask for, a bit each, so a list of names is read once and each
+// property then looked up at once, however long the list.
+enum PropertyBit : unsigned {
+  kChildrenDisplay = 1u << 0,
+  kType = 1u << 1,
+  kLabel = 1u << 2,
+  kToggleType = 1u << 3,
+  kToggleState = 1u << 4,
+};
+using Names = unsigned;  // PropertyBits
+constexpr Names kAllNames = kChildrenDisplay | kType | kLabel | kToggleType | kToggleState;
+
+// The most ids or names one call may list. A host asks for a handful; a longer list is refused
+// rather than worked through, so no call holds the event loop for long.
+constexpr std::size_t kMaxListed = 1024;
+
+Names NameBit(std::string_view name) {
+  if (name == "children-display") return kChildrenDisplay;
+  if (name == "type") return kType;
+  if (name == "label") return kLabel;
+  if (name == "toggle-type") return kToggleType;
+  if (name == "toggle-state") return kToggleState;
+  return 0;
+}
 
 // Reads an "as" argument: the property names a host asks for; empty means all of them.
-int ReadNames(sd_bus_message* m, Names& names) {
+int ReadNames(sd_bus_message* m, Names& names, sd_bus_error* error) {
   int r = sd_bus_message_enter_container(m, 'a', "s");
   if (r < 0) return r;
+  names = 0;
+  std::size_t count = 0;
   const char* name = nullptr;
-  while ((r = sd_bus_message_read(m, "s", &name)) > 0) names.emplace_back(name);
+  while ((r = sd_bus_message_read(m, "s", &name)) > 0) {
+    if (++count > kMaxListed) {
+      return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "more than %zu property names",
+                               kMaxListed);
+    }
+    names |= NameBit(name);
+  }
   if (r < 0) return r;
+  if (count == 0) names = kAllNames;
   return sd_bus_message_exit_container(m);
 }
 
-bool Wanted(const Names& names, const char* name) {
-  return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
+bool Wanted(Names names, PropertyBit name) {
+  return (names & name) != 0;
 }
 
 }  // namespace
@@ -116,24 +159,24 @@ int DBusMenu::Property(sd_bus*, const char*, const char*, const char* property,
 namespace {
 
 // Appends the a{sv} of one item, limited to `names`.
-int AppendProperties(sd_bus_message* reply, std::int32_t id, bool checked, const Names& names) {
+int AppendProperties(sd_bus_message* reply, std::int32_t id, bool checked, Names names) {
   int r = sd_bus_message_open_container(reply, 'a', "{sv}");
   if (r < 0) return r;
   if (id == kRootId) {
-    if (Wanted(names, "children-display"))
+    if (Wanted(names, kChildrenDisplay))
       r = sd_bus_message_append(reply, "{sv}", "children-display", "s", "submenu");
   } else if (const MenuItemSpec* spec = ItemSpec(id)) {
     if (spec->kind == MenuKind::kSeparator) {
-      if (Wanted(names, "type")) r = sd_bus_message_append(reply, "{sv}", "type", "s", "separator");
+      if (Wanted(names, kType)) r = sd_bus_message_append(reply, "{sv}", "type", "s", "separator");
     } else {
-      if (Wanted(names, "label")) {
+      if (Wanted(names, kLabel)) {
         const std::string label = DBusMenuLabel(spec->caption);
         r = sd_bus_message_append(reply, "{sv}", "label", "s", label.c_str());
       }
       if (r >= 0 && spec->kind == MenuKind::kCheckable) {
-        if (Wanted(names, "toggle-type"))
+        if (Wanted(names, kToggleType))
           r = sd_bus_message_append(reply, "{sv}", "toggle-type", "s", "checkmark");
-        if (r >= 0 && Wanted(names, "toggle-state"))
+        if (r >= 0 && Wanted(names, kToggleState))
           r = sd_bus_message_append(reply, "{sv}", "toggle-state", "i", checked ? 1 : 0);
       }
     }
@@ -142,17 +185,20 @@ int AppendProperties(sd_bus_message* reply, std::int32_t id, bool checked, const
   return sd_bus_message_close_container(reply);
 }
 
-// Appends (ia{sv}av) for item `id` and, `depth` levels down (-1: all), its children.
-int AppendLayout(sd_bus_message* reply, std::int32_t id, int depth, bool checked,
-                 const Names& names) {
+// Appends (ia{sv}av) for item `id` and, `depth` levels down (-1: all), its children; `first`, when
+// given, appends the root's first children (the tip line) before the table's.
+int AppendLayout(sd_bus_message* reply, std::int32_t id, int depth, bool checked, Names names,
+                 const std::function<int(sd_bus_message*, int)>& first = nullptr) {
   int r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
   if (r >= 0) r = sd_bus_message_append(reply, "i", id);
   if (r >= 0) r = AppendProperties(reply, id, checked, names);
   if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "v");
+  if (id == kRootId && depth != 0 && first && r >= 0) r = first(reply, depth < 0 ? -1 : depth - 1);
   if (id == kRootId && depth != 0) {
     for (std::size_t i = 0; r >= 0 && i < kPopUpItems.size(); ++i) {
       r = sd_bus_message_open_container(reply, 'v', "(ia{sv}av)");
-      if (r >= 0) r = AppendLayout(reply, ItemId(i), depth - 1, checked, names);
+      // Any depth below 0 means all levels; counting it down would overflow at INT_MIN.
+      if (r >= 0) r = AppendLayout(reply, ItemId(i), depth < 0 ? -1 : depth - 1, checked, names);
       if (r >= 0) r = sd_bus_message_close_container(reply);
     }
   }
@@ -174,32 +220,60 @@ int DBusMenu::GetLayout(sd_bus_message* m, void* self, sd_bus_error* error) {
   auto& menu = *static_cast<DBusMenu*>(self);
   std::int32_t parent = 0;
   std::int32_t depth = -1;
-  Names names;
+  Names names = 0;
   int r = sd_bus_message_read(m, "ii", &parent, &depth);
-  if (r >= 0) r = ReadNames(m, names);
+  if (r >= 0) r = ReadNames(m, names, error);
   if (r < 0) return r;
-  if (parent != kRootId && !ItemSpec(parent))
+  const bool tip_line = menu.tip_ && IsTipLine(parent);
+  if (parent != kRootId && !ItemSpec(parent) && !tip_line)
     return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "no menu item %d", parent);
   sd_bus_message* reply = nullptr;
   r = sd_bus_message_new_method_return(m, &reply);
   if (r < 0) return r;
   r = sd_bus_message_append(reply, "u", menu.revision_);
-  if (r >= 0) r = AppendLayout(reply, parent, depth, menu.Checked(), names);
+  // The tip line and its separator as the root's first two children.
+  const auto tip_children = [&menu, names](sd_bus_message* out, int) {
+    int s = 0;
+    for (const std::int32_t id : {kTipLineId, kTipSeparatorId}) {
+      if (s >= 0) s = sd_bus_message_open_container(out, 'v', "(ia{sv}av)");
+      if (s >= 0) s = sd_bus_message_open_container(out, 'r', "ia{sv}av");
+      if (s >= 0) s = sd_bus_message_append(out, "i", id);
+      if (s >= 0) s = menu.AppendTipLine(out, id, names);
+      if (s >= 0) s = sd_bus_message_append(out, "av", 0);
+      if (s >= 0) s = sd_bus_message_close_container(out);
+      if (s >= 0) s = sd_bus_message_close_container(out);
+    }
+    return s;
+  };
+  if (tip_line) {
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
+    if (r >= 0) r = sd_bus_message_append(reply, "i", parent);
+    if (r >= 0) r = menu.AppendTipLine(reply, parent, names);
+    if (r >= 0) r = sd_bus_message_append(reply, "av", 0);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+  } else if (r >= 0) {
+    r = AppendLayout(reply, parent, depth, menu.Checked(), names,
+                     menu.tip_ ? std::function<int(sd_bus_message*, int)>(tip_children) : nullptr);
+  }
   return SendReply(reply, r);
 }
 
-int DBusMenu::GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error*) {
+int DBusMenu::GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error* error) {
   auto& menu = *static_cast<DBusMenu*>(self);
-  std::vector<std::int32_t> ids;
-  Names names;
-  int r = sd_bus_message_enter_container(m, 'a', "i");
-  std::int32_t id = 0;
-  while (r >= 0 && (r = sd_bus_message_read(m, "i", &id)) > 0) ids.push_back(id);
-  if (r >= 0) r = sd_bus_message_exit_container(m);
-  if (r >= 0) r = ReadNames(m, names);
+  const void* listed = nullptr;
+  std::size_t size = 0;
+  int r = sd_bus_message_read_array(m, 'i', &listed, &size);
+  if (r < 0) return r;
+  if (size / sizeof(std::int32_t) > kMaxListed)
+    return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "more than %zu ids", kMaxListed);
+  std::vector<std::int32_t> ids(size / sizeof(std::int32_t));
+  if (size > 0) std::memcpy(ids.data(), listed, size);
+  Names names = 0;
+  r = ReadNames(m, names, error);
   if (r < 0) return r;
   if (ids.empty()) {  // no ids: every item
     ids.push_back(kRootId);
+    if (menu.tip_) ids.insert(ids.end(), {kTipLineId, kTipSeparatorId});
     for (std::size_t i = 0; i < kPopUpItems.size(); ++i) ids.push_back(ItemId(i));
   }
   sd_bus_message* reply = nullptr;
@@ -208,10 +282,14 @@ int DBusMenu::GetGroupProperties(sd_bus_message* m, void* self, sd_bus_error*) {
   r = sd_bus_message_open_container(reply, 'a', "(ia{sv})");
   for (const std::int32_t each : ids) {
     if (r < 0) break;
-    if (each != kRootId && !ItemSpec(each)) continue;
+    const bool tip_line = menu.tip_ && IsTipLine(each);
+    if (each != kRootId && !ItemSpec(each) && !tip_line) continue;
     r = sd_bus_message_open_container(reply, 'r', "ia{sv}");
     if (r >= 0) r = sd_bus_message_append(reply, "i", each);
-    if (r >= 0) r = AppendProperties(reply, each, menu.Checked(), names);
+    if (r >= 0) {
+      r = tip_line ? menu.AppendTipLine(reply, each, names)
+                   : AppendProperties(reply, each, menu.Checked(), names);
+    }
     if (r >= 0) r = sd_bus_message_close_container(reply);
   }
   if (r >= 0) r = sd_bus_message_close_container(reply);
@@ -255,11 +333,15 @@ int DBusMenu::Event(sd_bus_message* m, void* self, sd_bus_error* error) {
   return sd_bus_reply_method_return(m, "");
 }
 
-int DBusMenu::EventGroup(sd_bus_message* m, void* self, sd_bus_error*) {
+int DBusMenu::EventGroup(sd_bus_message* m, void* self, sd_bus_error* error) {
   auto& menu = *static_cast<DBusMenu*>(self);
   std::vector<std::int32_t> unknown;
+  std::size_t count = 0;
   int r = sd_bus_message_enter_container(m, 'a', "(isvu)");
   while (r >= 0 && (r = sd_bus_message_enter_container(m, 'r', "isvu")) > 0) {
+    if (++count > kMaxListed)
+      return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "more than %zu events",
+                               kMaxListed);
     std::int32_t id = 0;
     const char* event = nullptr;
     r = sd_bus_message_read(m, "is", &id, &event);
@@ -286,17 +368,25 @@ int DBusMenu::AboutToShow(sd_bus_message* m, void* self, sd_bus_error*) {
   return sd_bus_reply_method_return(m, "b", 0);
 }
 
-int DBusMenu::AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error*) {
-  int r = sd_bus_message_enter_container(m, 'a', "i");
-  std::int32_t id = -1;
-  bool root = false;
-  while (r >= 0 && (r = sd_bus_message_read(m, "i", &id)) > 0) root = root || id == kRootId;
+int DBusMenu::AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error* error) {
+  const void* listed = nullptr;
+  std::size_t size = 0;
+  const int r = sd_bus_message_read_array(m, 'i', &listed, &size);
   if (r < 0) return r;
+  if (size / sizeof(std::int32_t) > kMaxListed)
+    return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "more than %zu ids", kMaxListed);
+  std::vector<std::int32_t> ids(size / sizeof(std::int32_t));
+  if (size > 0) std::memcpy(ids.data(), listed, size);
+  const bool root = std::find(ids.begin(), ids.end(), kRootId) != ids.end();
   if (root) static_cast<DBusMenu*>(self)->AboutToShowRoot();
   return sd_bus_reply_method_return(m, "aiai", 0, 0);
 }
 
 void DBusMenu::AboutToShowRoot() {
+  if (tip_) {
+    tip_line_live_ = true;
+    SendTipLine();
+  }
   if (!events_.about_to_show) return;
   // Once the host has its answer and may map its menu.
   QMetaObject::invokeMethod(&menu_.menu(), events_.about_to_show, Qt::QueuedConnection);
@@ -304,7 +394,13 @@ void DBusMenu::AboutToShowRoot() {
 
 bool DBusMenu::Dispatch(std::int32_t id, const char* event) {
   const std::string_view kind = event;
+  if (tip_ && IsTipLine(id)) return true;  // disabled: a click on it does nothing
   if (id == kRootId) {
+    // While the host shows the menu, its tip line follows the tip.
+    if (kind == "opened" || kind == "closed") {
+      tip_line_live_ = kind == "opened";
+      if (tip_line_live_) SendTipLine();
+    }
     // A host that says when its menu opens and closes has tip changes held back meanwhile, so
     // its tooltip is not raised again over the menu.
     if (kind == "opened" || kind == "closed") {
@@ -343,7 +439,7 @@ void DBusMenu::CheckChanged(bool checked) {
   r = sd_bus_message_open_container(signal, 'a', "(ia{sv})");
   if (r >= 0) r = sd_bus_message_open_container(signal, 'r', "ia{sv}");
   if (r >= 0) r = sd_bus_message_append(signal, "i", ItemId(index));
-  if (r >= 0) r = AppendProperties(signal, ItemId(index), checked, {"toggle-state"});
+  if (r >= 0) r = AppendProperties(signal, ItemId(index), checked, kToggleState);
   if (r >= 0) r = sd_bus_message_close_container(signal);
   if (r >= 0) r = sd_bus_message_close_container(signal);
   if (r >= 0) r = sd_bus_message_append(signal, "a(ias)", 0);
@@ -351,6 +447,55 @@ void DBusMenu::CheckChanged(bool checked) {
   sd_bus_message_unref(signal);
   // Some hosts keep the layout they fetched and take only a new layout.
   sd_bus_emit_signal(bus_, kPath, kInterface, "LayoutUpdated", "ui", revision_, kRootId);
+  if (events_.sent) events_.sent();
+}
+
+void DBusMenu::ShowTipLine(const std::string* tip) {
+  if (tip == tip_) return;
+  tip_ = tip;
+  tip_line_live_ = false;
+  ++revision_;
+  if (!bus_) return;
+  sd_bus_emit_signal(bus_, kPath, kInterface, "LayoutUpdated", "ui", revision_, kRootId);
+  if (events_.sent) events_.sent();
+}
+
+void DBusMenu::TipChanged() {
+  if (tip_line_live_) SendTipLine();
+}
+
+int DBusMenu::AppendTipLine(sd_bus_message* reply, std::int32_t id, unsigned names) const {
+  int r = sd_bus_message_open_container(reply, 'a', "{sv}");
+  if (r < 0) return r;
+  if (id == kTipSeparatorId) {
+    if (Wanted(names, kType)) r = sd_bus_message_append(reply, "{sv}", "type", "s", "separator");
+  } else {
+    if (Wanted(names, kLabel)) {
+      // The tip has no access key: a "_" in it is a plain one.
+      std::string label;
+      for (const char c : *tip_) label += c == '_' ? std::string("__") : std::string(1, c);
+      r = sd_bus_message_append(reply, "{sv}", "label", "s", label.c_str());
+    }
+    if (r >= 0) r = sd_bus_message_append(reply, "{sv}", "enabled", "b", 0);
+  }
+  if (r < 0) return r;
+  return sd_bus_message_close_container(reply);
+}
+
+void DBusMenu::SendTipLine() {
+  if (!bus_ || !tip_) return;
+  sd_bus_message* signal = nullptr;
+  int r = sd_bus_message_new_signal(bus_, &signal, kPath, kInterface, "ItemsPropertiesUpdated");
+  if (r < 0) return;
+  r = sd_bus_message_open_container(signal, 'a', "(ia{sv})");
+  if (r >= 0) r = sd_bus_message_open_container(signal, 'r', "ia{sv}");
+  if (r >= 0) r = sd_bus_message_append(signal, "i", kTipLineId);
+  if (r >= 0) r = AppendTipLine(signal, kTipLineId, kLabel);
+  if (r >= 0) r = sd_bus_message_close_container(signal);
+  if (r >= 0) r = sd_bus_message_close_container(signal);
+  if (r >= 0) r = sd_bus_message_append(signal, "a(ias)", 0);
+  if (r >= 0) sd_bus_send(bus_, signal, nullptr);
+  sd_bus_message_unref(signal);
   if (events_.sent) events_.sent();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "mainwindow/frm_quorvel.h"
 #include "platform/qt/qt_menu.h"
@@ -34,9 +35,14 @@ class DBusMenu {
   // Whether the host shows the menu now, as it last said.
   bool Open() const { return open_; }
   // The host's menu is gone with the host: nothing is held for it any longer.
-  void HostGone() { open_ = false; }
+  void HostGone() { open_ = tip_line_live_ = false; }
   // The bus is gone: the menu is served no longer.
   void Detach();
+  // For a host that draws no tooltip: `tip` (kept by the caller) is shown as the menu's first
+  // line, disabled, above a separator; null takes the line away.
+  void ShowTipLine(const std::string* tip);
+  // The tip changed: the line follows it while the host shows the menu, and only then.
+  void TipChanged();
 
  private:
   static int GetLayout(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -56,6 +62,10 @@ class DBusMenu {
   void CheckChanged(bool checked);
   // Always On Top's mark as the handlers set it last.
   bool Checked() const;
+  // Appends the a{sv} of the tip line or its separator, as AppendProperties does for the rest.
+  int AppendTipLine(sd_bus_message* reply, std::int32_t id, unsigned names) const;
+  // Tells the host the tip line's label, while it shows the menu.
+  void SendTipLine();
 
   sd_bus* bus_;
   sd_bus_slot* slot_ = nullptr;
@@ -64,6 +74,9 @@ class DBusMenu {
   FrmQuorvel* form_ = nullptr;
   bool open_ = false;
   std::uint32_t revision_ = 1;
+  const std::string* tip_ = nullptr;  // the tip line's text, where the menu has one
+  // From the host's AboutToShow or its "opened" until its "closed": the line is kept live.
+  bool tip_line_live_ = false;
 };
 
 }  // namespace quorvel::qt
