@@ -91,6 +91,16 @@ held_state() {
     "$(quorvel_host_has_plasma_host && echo there || echo missing)"
 }
 no_item() { [ "$(item_count)" -eq 0 ]; }
+# Our tray picture at 22 px, drawn as it is (not another size scaled), somewhere in Plasma's panel
+# at the bottom of the screen: the host shows the item, at the size of its slot.
+drawn_in_tray() {
+  local picture=$quorvel_host_dir/tray-22.png screen=$quorvel_host_dir/panel.png
+  [ -f "$picture" ] ||
+    rsvg-convert -w 22 -h 22 "$(dirname "$0")/../../assets/icons/tray.svg" |
+    convert - -background '#EFF0F1' -flatten "$picture"
+  import -window root -crop 1280x64+0+960 +repage "$screen"
+  compare -metric AE -fuzz 4% -subimage-search "$screen" "$picture" null: 2>&1 | grep -q '^0 @'
+}
 # How many items the watcher lists, whoever registered them.
 item_count() {
   gdbus call --session --timeout 5 --dest org.kde.StatusNotifierWatcher \
@@ -368,6 +378,7 @@ case $desktop:$case_name in
       start
       wait_for held_once || fail "start $run: $(held_state)"
       hidden || fail "start $run: a hidden start is shown"
+      quorvel_host_poll 30 drawn_in_tray || fail "start $run: the tray draws no 22 px icon of ours"
       kill -TERM "$pid"
       wait_for gone || fail "start $run: still running"
       [ "$(entry Mini)" = yes ] || fail "start $run: Mini is '$(entry Mini)'"
@@ -385,6 +396,7 @@ case $desktop:$case_name in
       quorvel_host_plasmashell || fail "plasmashell did not come back"
       wait_for held_once || fail "restart $run: $(held_state)"
       wait_for hidden || fail "restart $run: the window did not stay in the tray"
+      quorvel_host_poll 30 drawn_in_tray || fail "restart $run: the new panel draws no icon of ours"
     done
     ;;
   kde:watcher_gone)
