@@ -259,8 +259,11 @@ quorvel_host_kded() {
 
 # Starts plasmashell (the panel, with its system tray) and waits for its tray's host.
 quorvel_host_plasmashell() {
-  # No OpenGL on Xvfb: Qt Quick draws in software.
-  QT_QUICK_BACKEND=software quorvel_host_spawn plasmashell --no-respawn
+  # Qt Quick draws in software, as OpenGL on Xvfb is Mesa's rasteriser on the processor, which
+  # costs more than a real card; QUORVEL_HOST_KDE_GL=1 draws with it all the same (the bench).
+  local backend=software
+  [ -n "${QUORVEL_HOST_KDE_GL:-}" ] && backend=
+  QT_QUICK_BACKEND=$backend quorvel_host_spawn plasmashell --no-respawn
   quorvel_host_poll 600 quorvel_host_has_plasma_host ||
     { quorvel_host_fail "plasmashell gave no StatusNotifierHost"; return 1; }
 }
@@ -284,8 +287,10 @@ quorvel_host_record_bus_services() {
 quorvel_host_kde() {
   quorvel_host_kde_session=1
   quorvel_host_kde_env
-  # No OpenGL on Xvfb: KWin frames windows without compositing them.
-  KWIN_COMPOSE=N quorvel_host_wm kwin_x11 || return 1
+  # KWin frames windows without compositing them, unless told to composite with OpenGL.
+  local compose=N
+  [ -n "${QUORVEL_HOST_KDE_GL:-}" ] && compose=O2
+  KWIN_COMPOSE=$compose quorvel_host_wm kwin_x11 || return 1
   quorvel_host_kded || return 1
   quorvel_host_spawn xembedsniproxy
   quorvel_host_poll 300 quorvel_host_has_xembed_tray ||
