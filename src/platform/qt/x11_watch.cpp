@@ -44,6 +44,10 @@ bool IsXcbEvent(const QByteArray& type) {
 // The id of the local process that made `window`, asked of the X-Resource extension; 0 when the
 // server cannot tell (no extension, or a client on another machine).
 std::uint32_t ProcessOf(xcb_connection_t* c, xcb_window_t window) {
+  // NOTE: xcb closes the whole connection, Qt's own, on a request of an extension the server
+  // does not have; its presence is asked first.
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_res_id);
+  if (!extension || !extension->present) return 0;
   const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
   xcb_res_query_client_ids_reply_t* reply =
       xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
