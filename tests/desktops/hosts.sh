@@ -236,6 +236,14 @@ quorvel_host_end() {
 # in a session it takes for Plasma's.
 quorvel_host_kde_env() {
   export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_CURRENT_DESKTOP=KDE
+  # Plasma's caches and its activities' database of this desktop's own, so that desktops side by
+  # side share none; the services the bus starts for Plasma get the same.
+  export XDG_CACHE_HOME=$quorvel_host_dir/cache XDG_DATA_HOME=$quorvel_host_dir/data
+  mkdir -p "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+  gdbus call --session --timeout 5 --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.UpdateActivationEnvironment \
+    "{'KDE_FULL_SESSION': 'true', 'KDE_SESSION_VERSION': '5', 'XDG_CURRENT_DESKTOP': 'KDE',
+      'XDG_CACHE_HOME': '$XDG_CACHE_HOME', 'XDG_DATA_HOME': '$XDG_DATA_HOME'}" >/dev/null
 }
 
 quorvel_host_plasma_host_pid() {
