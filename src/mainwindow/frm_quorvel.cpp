@@ -129,8 +129,8 @@ void FrmQuorvel::Timer1_Timer() {
   if (shown_for_want_of_tray_ && !edges_when_shown_) {
     edges_when_shown_ = Edges{parts_.window.Top(), parts_.window.Left()};
   }
-  // After the place is taken: a window shown here stands where it will stand only once the window
-  // manager has framed it, and the next tick takes its place from there.
+  // After the place is noted: a window this shows is placed by the window manager first, and its
+  // place is noted at the next tick.
   if (unheld_since_) WaitForTrayHold();
 }
 

@@ -385,6 +385,21 @@ TEST(TrayLost, AHiddenWindowComesBackWhenTheTrayGoesAndHidesAgainWhenItReturns) 
   EXPECT_FALSE(p.window.taskbar_button());
 }
 
+TEST(TrayLost, TheWindowManagersFirstPlacingOfTheWindowShownForTheLostTrayIsNoMove) {
+  FakePlatform p;
+  p.store.Seed(kSectionWindowPos, kKeyMini, "yes");
+  FrmQuorvel form(p.Parts());
+  p.window.resize_handler = &form;
+  form.Start();
+  LoseTray(p, form);
+  ASSERT_TRUE(p.window.Visible());
+  p.window.SetTop(1800);  // framed where the window manager puts it, before the next tick
+  form.Timer1_Timer();
+  p.tray.available = true;
+  form.TrayIcon1_HostChanged();
+  EXPECT_FALSE(p.window.Visible());
+}
+
 TEST(TrayLost, AShownWindowGetsATaskbarButtonAndMinimisingKeepsItThere) {
   FakePlatform p;
   FrmQuorvel form(p.Parts());

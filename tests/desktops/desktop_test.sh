@@ -75,7 +75,9 @@ item_service() {
     --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
     org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null) || return 1
   local svc
-  for svc in $(grep -o "[:.a-zA-Z0-9_-]*/StatusNotifierItem" <<<"$items" | cut -d/ -f1); do
+  # Listed as a service ("name"), a service and path ("name/StatusNotifierItem") or a unique name
+  # and path (":1.5@/StatusNotifierItem").
+  for svc in $(grep -o "'[^']*'" <<<"$items" | tr -d "'" | sed 's|[/@].*||'); do
     [ "$(gdbus call --session --timeout 5 --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
       --method org.freedesktop.DBus.GetConnectionUnixProcessID "$svc" 2>/dev/null |
       grep -o '[0-9]*,' | tr -d ,)" = "$pid" ] && echo "$svc" && return 0
@@ -105,8 +107,7 @@ drawn_in_tray() {
 item_count() {
   gdbus call --session --timeout 5 --dest org.kde.StatusNotifierWatcher \
     --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
-    org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -o '/StatusNotifierItem' |
-    wc -l
+    org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems | grep -o "'[^']*'" | wc -l
 }
 item() {
   local method=$1
@@ -186,7 +187,96 @@ keeps_place() {
   done
 }
 
+# GNOME Shell: its AppIndicator extension draws our icon alone in the top bar, left of the system
+# menu, and its menu below it; the places are those of gnome-shell 43 on the 1280-pixel screen.
+gnome_icon_click() { xdotool mousemove 1210 15 sleep 0.2 click "$@" 1; }
+gnome_menu_click() { xdotool mousemove 990 "$1" sleep 0.2 click 1; }
+# The item is held, once, past the moment the extension takes a second look at it (a second
+# after it came).
+held_once() {
+  wait_for registered || fail "$1: no item registered"
+  sleep 2.5
+  [ "$(item_count)" -eq 1 ] || fail "$1: the shell lists $(item_count) items"
+  registered || fail "$1: the shell dropped the item"
+}
+# ... and the window is where a hidden start leaves it.
+held_once_hidden() {
+  held_once "$1"
+  wait_for hidden || fail "$1: the window is shown"
+}
+# The extension's own complaint when it drops an item it could not read.
+shell_kept_every_item() {
+  ! grep -E "While initalizing proxy|Argument two may not be null" "$quorvel_host_dir/gnome-shell.log" >&2 ||
+    fail "the shell dropped an item"
+}
+# How many ItemsPropertiesUpdated the exported menu sends in 2.5 s.
+menu_updates() {
+  timeout 2.5 dbus-monitor --session \
+    "type='signal',sender='$(item_service)',interface='com.canonical.dbusmenu',member='ItemsPropertiesUpdated'" \
+    2>/dev/null | grep -c "member=ItemsPropertiesUpdated" || true
+}
+
 case $desktop:$case_name in
+  gnome:hidden_starts)
+    # Ten starts with the window stored hidden (an autostart after a minimise): each ends with the
+    # icon held by the shell, once, and the window in it.
+    for run in $(seq 10); do
+      printf '[WindowPos]\nMini=yes\n' >"$ini"
+      start
+      held_once_hidden "start $run"
+      kill -TERM "$pid"
+      wait_for gone || fail "start $run: still running"
+    done
+    shell_kept_every_item
+    ;;
+  gnome:restarts)
+    printf '[WindowPos]\nMini=yes\n' >"$ini"
+    start
+    held_once_hidden "the start"
+    for run in 1 2 3; do
+      quorvel_host_end gnome-shell
+      quorvel_host_gnome_shell 2>/dev/null || fail "gnome-shell did not come back"
+      held_once_hidden "restart $run"
+    done
+    shell_kept_every_item
+    ;;
+  gnome:menu)
+    # The shell draws no tooltip: the menu's first line is the live tip line, disabled, and it is
+    # kept live only while the shell shows the menu.
+    start
+    held_once "the start"
+    labels=$(layout | grep -o "'label': <'[^']*'>" | cut -d"'" -f4 | paste -sd'|')
+    [[ $labels =~ ^Quorvel:\ [0-9].*\|_Copy\ To\ Clipboard\|A_lways\ On\ Top\|E_xit\|_About\.\.$ ]] ||
+      fail "menu reads $labels"
+    layout | grep -q "'label': <'Quorvel: [^']*'>, 'enabled': <false>" || fail "the tip line is not disabled"
+    [ "$(menu_updates)" -eq 0 ] || fail "the tip line changes while the menu is closed"
+    gnome_icon_click
+    updates=$(menu_updates)
+    [ "$updates" -ge 2 ] || fail "the open menu's tip line changed $updates times in 2.5 s"
+    xdotool key Escape
+    sleep 0.5
+    [ "$(menu_updates)" -eq 0 ] || fail "the tip line still changes after the menu closed"
+    ;;
+  gnome:activate)
+    # A double click on the icon brings the hidden window back.
+    printf '[WindowPos]\nMini=yes\n' >"$ini"
+    start
+    held_once_hidden "the start"
+    gnome_icon_click --repeat 2 --delay 120
+    wait_for shown || fail "a double click did not bring the window back"
+    ;;
+  gnome:always_on_top)
+    # Always On Top chosen in the shell's menu: the mark the shell draws, and the window above.
+    start
+    held_once "the start"
+    wait_for shown || fail "a shown start is hidden"
+    gnome_icon_click
+    sleep 1
+    gnome_menu_click 148
+    wait_for state_has _NET_WM_STATE_ABOVE || fail "the window is not above the others"
+    layout | grep -q "'toggle-state': <1>" || fail "the exported mark is off"
+    top_stored || fail "Always On Top was not stored"
+    ;;
   *:place)
     # KWin never sends frame extents for a window it has not framed; the place must not need them.
     keeps_place 7500 3000 3

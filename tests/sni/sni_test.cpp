@@ -444,6 +444,31 @@ TEST_F(SniTest, TheIconFollowsAWatcherThatComesLateAndGoes) {
   EXPECT_FALSE(app->form().Visible());
 }
 
+TEST_F(SniTest, AnItemTheWatcherDropsIsRegisteredAgainAndADropClaimedByAnotherIsNotBelieved) {
+  store.Seed(kSectionWindowPos, kKeyMini, kYes);
+  ASSERT_NO_FATAL_FAILURE(watcher.Start());
+  StartQuorvel();
+  ASSERT_TRUE(WaitFor([this] { return tray().item().HostHolds(); }));
+  EXPECT_TRUE(tray().Held());
+  // Another client says the watcher dropped us: the item is still held.
+  RunTool("gdbus",
+          {"emit", "--session", "--dest", UniqueName(), "--object-path", "/StatusNotifierWatcher",
+           "--signal", "org.kde.StatusNotifierWatcher.StatusNotifierItemUnregistered", Service()});
+  QTest::qWait(300);
+  EXPECT_TRUE(tray().item().HostHolds()) << "a drop from another client was believed";
+  // The watcher itself drops it, as GNOME's extension does with an item it could not read.
+  RunTool("gdbus", {"call", "--session", "--dest", "org.kde.StatusNotifierWatcher", "--object-path",
+                    "/StatusNotifierWatcher", "--method", "org.kde.StatusNotifierWatcher.DropItem",
+                    Service()});
+  EXPECT_FALSE(watcher.Items().contains(Service()));
+  ASSERT_TRUE(WaitFor([this] { return watcher.Items().contains(Service()); }, 3000))
+      << "not registered again";
+  EXPECT_TRUE(WaitFor([this] { return tray().item().HostHolds(); }));
+  // Held again within the grace: the window stayed in the tray all along.
+  QTest::qWait(static_cast<int>(kTrayGraceMs) + 1200);
+  EXPECT_FALSE(app->form().Visible());
+}
+
 TEST_F(SniTest, OnlyTheBusItselfIsBelievedWhenItSaysTheWatcherChangedHands) {
   ASSERT_NO_FATAL_FAILURE(watcher.Start());
   StartQuorvel();

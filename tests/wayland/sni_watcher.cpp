@@ -62,6 +62,18 @@ class Watcher : public QDBusVirtualObject {
       bus.send(signal);
       return true;
     }
+    // The tests' own call: drops an item, as a host does that could not read it.
+    if (member == QLatin1String("DropItem")) {
+      const QString item = message.arguments().value(0).toString();
+      items_.removeAll(item);
+      QDBusMessage signal = QDBusMessage::createSignal(
+          QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+          QStringLiteral("StatusNotifierItemUnregistered"));
+      signal << item;
+      bus.send(signal);
+      bus.send(message.createReply());
+      return true;
+    }
     if (member == QLatin1String("RegisterStatusNotifierHost")) {
       bus.send(message.createReply());
       return true;

@@ -188,12 +188,12 @@ int AppendProperties(sd_bus_message* reply, std::int32_t id, bool checked, Names
 // Appends (ia{sv}av) for item `id` and, `depth` levels down (-1: all), its children; `first`, when
 // given, appends the root's first children (the tip line) before the table's.
 int AppendLayout(sd_bus_message* reply, std::int32_t id, int depth, bool checked, Names names,
-                 const std::function<int(sd_bus_message*, int)>& first = nullptr) {
+                 const std::function<int(sd_bus_message*)>& first = nullptr) {
   int r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
   if (r >= 0) r = sd_bus_message_append(reply, "i", id);
   if (r >= 0) r = AppendProperties(reply, id, checked, names);
   if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "v");
-  if (id == kRootId && depth != 0 && first && r >= 0) r = first(reply, depth < 0 ? -1 : depth - 1);
+  if (id == kRootId && depth != 0 && first && r >= 0) r = first(reply);
   if (id == kRootId && depth != 0) {
     for (std::size_t i = 0; r >= 0 && i < kPopUpItems.size(); ++i) {
       r = sd_bus_message_open_container(reply, 'v', "(ia{sv}av)");
@@ -232,28 +232,20 @@ int DBusMenu::GetLayout(sd_bus_message* m, void* self, sd_bus_error* error) {
   if (r < 0) return r;
   r = sd_bus_message_append(reply, "u", menu.revision_);
   // The tip line and its separator as the root's first two children.
-  const auto tip_children = [&menu, names](sd_bus_message* out, int) {
+  const auto tip_children = [&menu, names](sd_bus_message* out) {
     int s = 0;
     for (const std::int32_t id : {kTipLineId, kTipSeparatorId}) {
       if (s >= 0) s = sd_bus_message_open_container(out, 'v', "(ia{sv}av)");
-      if (s >= 0) s = sd_bus_message_open_container(out, 'r', "ia{sv}av");
-      if (s >= 0) s = sd_bus_message_append(out, "i", id);
-      if (s >= 0) s = menu.AppendTipLine(out, id, names);
-      if (s >= 0) s = sd_bus_message_append(out, "av", 0);
-      if (s >= 0) s = sd_bus_message_close_container(out);
+      if (s >= 0) s = menu.AppendTipLineLayout(out, id, names);
       if (s >= 0) s = sd_bus_message_close_container(out);
     }
     return s;
   };
-  if (tip_line) {
-    if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
-    if (r >= 0) r = sd_bus_message_append(reply, "i", parent);
-    if (r >= 0) r = menu.AppendTipLine(reply, parent, names);
-    if (r >= 0) r = sd_bus_message_append(reply, "av", 0);
-    if (r >= 0) r = sd_bus_message_close_container(reply);
+  if (r >= 0 && tip_line) {
+    r = menu.AppendTipLineLayout(reply, parent, names);
   } else if (r >= 0) {
     r = AppendLayout(reply, parent, depth, menu.Checked(), names,
-                     menu.tip_ ? std::function<int(sd_bus_message*, int)>(tip_children) : nullptr);
+                     menu.tip_ ? std::function<int(sd_bus_message*)>(tip_children) : nullptr);
   }
   return SendReply(reply, r);
 }
@@ -383,10 +375,10 @@ int DBusMenu::AboutToShowGroup(sd_bus_message* m, void* self, sd_bus_error* erro
 }
 
 void DBusMenu::AboutToShowRoot() {
-  if (tip_) {
-    tip_line_live_ = true;
-    SendTipLine();
-  }
+  // NOTE: GNOME Shell's AppIndicator extension also asks AboutToShow once when it first reads
+  // the menu, and says nothing more until the user opens it: AboutToShow brings the line up to
+  // date, and only the host's "opened" keeps it live, until its "closed".
+  if (tip_) SendTipLine();
   if (!events_.about_to_show) return;
   // Once the host has its answer and may map its menu.
   QMetaObject::invokeMethod(&menu_.menu(), events_.about_to_show, Qt::QueuedConnection);
@@ -480,6 +472,15 @@ int DBusMenu::AppendTipLine(sd_bus_message* reply, std::int32_t id, unsigned nam
   }
   if (r < 0) return r;
   return sd_bus_message_close_container(reply);
+}
+
+int DBusMenu::AppendTipLineLayout(sd_bus_message* reply, std::int32_t id, unsigned names) const {
+  int r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
+  if (r >= 0) r = sd_bus_message_append(reply, "i", id);
+  if (r >= 0) r = AppendTipLine(reply, id, names);
+  if (r >= 0) r = sd_bus_message_append(reply, "av", 0);
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  return r;
 }
 
 void DBusMenu::SendTipLine() {

@@ -64,6 +64,8 @@ class DBusMenu {
   bool Checked() const;
   // Appends the a{sv} of the tip line or its separator, as AppendProperties does for the rest.
   int AppendTipLine(sd_bus_message* reply, std::int32_t id, unsigned names) const;
+  // Appends its (ia{sv}av), childless.
+  int AppendTipLineLayout(sd_bus_message* reply, std::int32_t id, unsigned names) const;
   // Tells the host the tip line's label, while it shows the menu.
   void SendTipLine();
 
@@ -75,7 +77,7 @@ class DBusMenu {
   bool open_ = false;
   std::uint32_t revision_ = 1;
   const std::string* tip_ = nullptr;  // the tip line's text, where the menu has one
-  // From the host's AboutToShow or its "opened" until its "closed": the line is kept live.
+  // From the host's "opened" until its "closed": the line is kept live.
   bool tip_line_live_ = false;
 };
 
