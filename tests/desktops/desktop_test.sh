@@ -134,6 +134,16 @@ click_menu() {
 }
 tip() { item_property ToolTip | grep -o "Quorvel: [^']*" || true; }
 readout_tip() { [ -n "$(tip)" ]; }
+# The tip the host reads is the readout line, and a second later the next one.
+tip_is_live() {
+  local first
+  wait_for readout_tip || fail "the tip never showed the readout"
+  first=$(tip)
+  [[ $first =~ ^Quorvel:\ ([0-9]+\ Days?,\ )?[0-9]+\ Hours?,\ [0-9]{2}\ Minutes?,\ [0-9]{2}\ Seconds?$ ]] ||
+    fail "tip is '$first'"
+  sleep 1.2
+  [ "$(tip)" != "$first" ] || fail "the tip did not change: '$first'"
+}
 
 # The title bar's minimise button of xfwm4's default theme: the second button from the right.
 click_title_minimise() {
@@ -289,12 +299,7 @@ case $desktop:$case_name in
   xfce:sni_item | lxqt:sni_item | mate:sni_item)
     start
     wait_for registered || fail "no item registered with the watcher"
-    wait_for readout_tip || fail "the tip never showed the readout"
-    first=$(tip)
-    [[ $first =~ ^Quorvel:\ ([0-9]+\ Days?,\ )?[0-9]+\ Hours?,\ [0-9]{2}\ Minutes?,\ [0-9]{2}\ Seconds?$ ]] ||
-      fail "tip is '$first'"
-    sleep 1.2
-    [ "$(tip)" != "$first" ] || fail "the tip did not change: '$first'"
+    tip_is_live
     [ "$(menu_path)" != /NO_DBUSMENU ] || fail "no menu exported"
     labels=$(layout | grep -o "'label': <'[^']*'>" | cut -d"'" -f4 | paste -sd'|')
     [ "$labels" = "_Copy To Clipboard|A_lways On Top|E_xit|_About.." ] || fail "menu reads $labels"
@@ -509,12 +514,7 @@ case $desktop:$case_name in
     printf '[WindowPos]\nMini=yes\n' >"$ini"
     start
     wait_for held_once || fail "$(held_state)"
-    wait_for readout_tip || fail "the tip never showed the readout"
-    first=$(tip)
-    [[ $first =~ ^Quorvel:\ ([0-9]+\ Days?,\ )?[0-9]+\ Hours?,\ [0-9]{2}\ Minutes?,\ [0-9]{2}\ Seconds?$ ]] ||
-      fail "tip is '$first'"
-    sleep 1.2
-    [ "$(tip)" != "$first" ] || fail "the tip did not change: '$first'"
+    tip_is_live
     item Activate 10 10 # what Plasma sends for a left click on the icon
     wait_for shown || fail "a click on the icon did not bring the window back"
     click_menu "A_lways On Top"
