@@ -499,6 +499,157 @@ class Weston:
         self.log.close()
 
 
+class Desktop:
+    """A whole desktop started by tests/desktops/hosts.sh on an Xvfb and buses of its own, ended
+    by the id of that script (which ends, by their ids, everything it started)."""
+
+    # What a Plasma session sets for the programs in it (hosts.sh sets it for its own).
+    SESSION_ENV = {"kde": {"KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5",
+                           "XDG_CURRENT_DESKTOP": "KDE"}}
+
+    def __init__(self, name, work, env=None):
+        self.name = name
+        script_env = base_environment(work)
+        script_env.update(env or {})
+        self.log = open(os.path.join(work, f"desktop-{name}.{time.monotonic_ns()}.log"), "w")
+        self.process = subprocess.Popen(
+            ["bash", os.path.join(ROOT, "tests/desktops/hosts.sh"), name], env=script_env,
+            stdout=subprocess.PIPE, stderr=self.log, stdin=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("export "):
+            self.stop()
+            raise SystemExit(f"measure: the {name} desktop did not start (log in {self.log.name})")
+        self.env = dict(self.SESSION_ENV.get(name, {}))
+        for key, value in re.findall(r"(\w+)=(\S+)", line):
+            self.env[key] = subprocess.run(["bash", "-c", f"printf %s {value}"],
+                                           capture_output=True, text=True).stdout
+
+    def programs(self):
+        """{name: [pid, ...]}: each program the script started, with the processes it started in
+        turn (a panel's plugins) counted under its name."""
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                children.setdefault(int(fields[1]), []).append(int(entry))
+            except (OSError, IndexError, ValueError):
+                continue
+        result = {}
+        for top in children.get(self.process.pid, []):
+            try:
+                with open(f"/proc/{top}/comm") as comm:
+                    name = comm.read().strip()
+            except OSError:
+                continue
+            if name == "sleep":  # the script's own wait
+                continue
+            pids, queue = [], [top]
+            while queue:
+                pid = queue.pop()
+                pids.append(pid)
+                queue.extend(children.get(pid, []))
+            result.setdefault(name, []).extend(pids)
+        return result
+
+    def counters(self):
+        return {name: wine_counters(pids) for name, pids in self.programs().items()}
+
+    def items(self):
+        reply = dbus_call(self.env["DBUS_SESSION_BUS_ADDRESS"],
+                          "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                          "org.freedesktop.DBus.Properties.Get",
+                          "string:org.kde.StatusNotifierWatcher",
+                          "string:RegisteredStatusNotifierItems")
+        return re.findall(r'string "([^"]+)"', reply)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+# (key, hosts.sh's name for it, its environment, title)
+DESKTOP_HOSTS = [
+    ("xfce", "xfce", {}, "Xfce (xfce4-panel 4.18, xfwm4)"),
+    ("kde", "kde", {}, "KDE Plasma 5.27 on X11, Qt Quick in software, no compositing (the tests')"),
+    ("kde-gl", "kde", {"QUORVEL_HOST_KDE_GL": "1"},
+     "KDE Plasma 5.27 on X11, OpenGL (Mesa on the processor), KWin compositing"),
+    ("gnome", "gnome", {}, "GNOME Shell 43 on X11 with the AppIndicator extension")]
+
+
+def measure_desktop_hosts(quorvels, work, settle, window, figures):
+    """Each desktop's programs, CPU ms per minute, alone and then with each Quorvel build hidden
+    in its tray, the tip changing every second, one after the other on the same desktop."""
+    hidden = {"Quorvel/Quorvel.ini": "[WindowPos]\nMini=yes\n"}
+    for name, script_name, script_env, _ in DESKTOP_HOSTS:
+        desktop = Desktop(script_name, work, script_env)
+        try:
+            time.sleep(settle)  # past the desktop's own start
+            for label, path in [("alone", None)] + quorvels:
+                process = None
+                if path is not None:
+                    subject = Subject(f"{label}-on-{name}", [path], "Quorvel",
+                                      private_config=True, seed=hidden, env=desktop.env)
+                    process = Started(subject, subject.argv, work)
+                    deadline = time.monotonic() + 20
+                    while not desktop.items():
+                        if time.monotonic() > deadline or process.process.poll() is not None:
+                            process.stop()
+                            raise SystemExit(f"measure: {subject.name}: no item registered "
+                                             f"(log in {process.log.name})")
+                        time.sleep(0.1)
+                    time.sleep(settle)
+                try:
+                    before = desktop.counters()
+                    t0 = time.monotonic()
+                    time.sleep(window)
+                    after, elapsed = desktop.counters(), time.monotonic() - t0
+                finally:
+                    if process is not None:
+                        process.stop()
+                for program in after:
+                    if program in before:
+                        figures.setdefault((name, program, label), []).append(
+                            cpu_ms_min(before[program], after[program], elapsed))
+                time.sleep(1)  # the item's going, before the next window
+        finally:
+            desktop.stop()
+
+
+def print_desktop_hosts(figures, runs, labels):
+    if not figures:
+        return
+    print(f"\nEach desktop's programs, CPU ms per minute, without Quorvel and with it hidden in the "
+          f"tray (the tip changing every second); medians of {runs} runs, and what Quorvel adds:\n")
+    print("| desktop | program | without Quorvel | " +
+          " | ".join(f"with {label} / added" for label in labels) + " |")
+    print("|---|---|---|" + "---|" * len(labels))
+    for name, _, _, title in DESKTOP_HOSTS:
+        programs = sorted({program for (desktop, program, _) in figures if desktop == name})
+        for program in programs:
+            alone = figures.get((name, program, "alone"))
+            if not alone:
+                continue
+            base = statistics.median(alone)
+            cells = []
+            for label in labels:
+                values = figures.get((name, program, label))
+                if values:
+                    value = statistics.median(values)
+                    cells.append(f"{value:.1f} / {value - base:+.1f}")
+                else:
+                    cells.append("-")
+            print(f"| {title} | {program} | {base:.1f} | " + " | ".join(cells) + " |")
+
+
 def cpu_ms_min(before, after, elapsed):
     """CPU ms per minute of every thread of the processes in both samples."""
     total = 0
@@ -949,6 +1100,12 @@ def main():
                              "its second window, past its first minute")
     parser.add_argument("--sessions-only", action="store_true",
                         help="measure only Quorvel shown and hidden on X11 and on Wayland")
+    parser.add_argument("--hosts-only", action="store_true",
+                        help="measure only what Quorvel hidden in the tray adds to each "
+                        "desktop's programs (Xfce, KDE Plasma, GNOME Shell)")
+    parser.add_argument("--hosts-settle", type=float, default=15,
+                        help="seconds after a desktop's start, and after Quorvel's, before its "
+                        "window")
     parser.add_argument("--stored-place", action="store_true",
                         help="start each Quorvel with a window place stored by an earlier run, "
                         "as every start after the first does")
@@ -979,6 +1136,19 @@ def main():
     for tool in ("dbus-daemon", "dbus-send", "xfce4-panel", "weston"):
         if shutil.which(tool) is None:
             raise SystemExit(f"measure: {tool} is not installed; run through tools/bench")
+    desktop_figures = {}
+    desktop_quorvels = [(s.name, s.argv[0]) for s in subjects if s.one_per_desktop]
+    if args.hosts_only:
+        try:
+            for run in range(1, args.runs + 1):
+                log(f"run {run} of {args.runs}: the desktops' programs")
+                measure_desktop_hosts(desktop_quorvels, work, args.hosts_settle, args.idle,
+                                      desktop_figures)
+        finally:
+            end_marked_processes()
+        print_desktop_hosts(desktop_figures, args.runs, [name for name, _ in desktop_quorvels])
+        shutil.rmtree(work, ignore_errors=True)
+        return
     watch = XEventWatch()
     bus = host = weston = None
     host_figures = {}
@@ -1007,6 +1177,10 @@ def main():
                                  session_figures)
             if args.sessions_only:
                 continue
+            if quorvels:
+                log(f"run {run} of {args.runs}: the desktops' programs")
+                measure_desktop_hosts(desktop_quorvels, work, args.hosts_settle, args.idle,
+                                      desktop_figures)
             log(f"run {run} of {args.runs}: start-up under three conditions")
             measure_startup(subjects, work, watch, conditions, args.starts)
             for group in side_by_side(measured):
@@ -1026,6 +1200,7 @@ def main():
         print_table(measured, "conky", args.runs)
         print_startup(subjects, "conky", args.runs * args.starts)
     print_host(host_figures, args.runs)
+    print_desktop_hosts(desktop_figures, args.runs, [name for name, _ in desktop_quorvels])
     print_sessions(session_figures, args.runs, args.settle, args.sessions_late)
     for subject in measured:
         dumps = [run["dump"] for run in subject.runs if "dump" in run]

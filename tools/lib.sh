@@ -32,10 +32,11 @@ quorvel_install_packages() {
 # What the Linux build needs to compile and to draw: the labels ask for Arial, then for the fonts
 # made to its metrics (fonts-liberation2, the .deb's dependency). The icons above 32 px are
 # rendered from their drawing (librsvg2-bin). The tray icon speaks StatusNotifierItem through
-# sd-bus (libsystemd-dev). A Wayland session's outputs are asked for their scale before Qt
-# starts (libwayland-dev).
+# sd-bus (libsystemd-dev); the X-Resource extension tells it which process owns the XEmbed tray
+# (libxcb-res0-dev). A Wayland session's outputs are asked for their scale before Qt starts
+# (libwayland-dev).
 quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
-  fonts-liberation2 librsvg2-bin libsystemd-dev libwayland-dev)
+  fonts-liberation2 librsvg2-bin libsystemd-dev libxcb-res0-dev libwayland-dev)
 # On a Wayland session a copy reaches the compositor's clipboard through its data control:
 # wayland-scanner, and the protocol's description, which Debian ships in the Rust crate of
 # Wayland's protocols (named for its 0.29 series on Debian 13).
@@ -65,6 +66,9 @@ quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf open
 quorvel_test_packages+=(marco mate-settings-daemon-common mate-panel)
 # KWin, whose placement of a stored place the desktop tests check as well.
 quorvel_test_packages+=(kwin-x11 kwin-style-breeze)
+# KDE Plasma on X11 for the tray tests: kded5 (the StatusNotifierWatcher), plasmashell with its
+# system tray (plasma-desktop, plasma-workspace) and xembedsniproxy (in plasma-workspace).
+quorvel_test_packages+=(kded5 plasma-desktop plasma-workspace)
 # GNOME Shell on X11 with its AppIndicator extension, the D-Bus tray most Ubuntu users have.
 quorvel_test_packages+=(gnome-shell gnome-shell-extension-appindicator)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.

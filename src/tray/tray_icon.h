@@ -34,6 +34,21 @@ class TrayIcon {
 // restarts, or a host that drops the icon and is given it again, is back within this.
 inline constexpr std::uint64_t kTrayGraceMs = 2000;
 
+// What a backend sees of the notification areas on the desktop.
+struct TrayHosts {
+  bool watcher = false;      // a StatusNotifierWatcher, which hands the item to its D-Bus host
+  bool xembed_tray = false;  // an XEmbed tray, in which the icon docks
+  // That XEmbed tray only hands what docks in it on to a StatusNotifierWatcher as an item of its
+  // own, and shows nothing itself.
+  bool xembed_tray_is_proxy = false;
+};
+
+// Whether the icon can be seen somewhere, so that a window hidden in the tray can come back
+// through it. A proxy tray whose watcher has gone takes the icon and shows it nowhere.
+constexpr bool IconCanBeSeen(const TrayHosts& hosts) {
+  return hosts.watcher || (hosts.xembed_tray && !hosts.xembed_tray_is_proxy);
+}
+
 // The tip the icon carries from its creation until the first tick writes the readout, and what
 // Copy To Clipboard copies before that tick.
 inline constexpr std::string_view kInitialTipText = "Quorvel";

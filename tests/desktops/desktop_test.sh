@@ -104,6 +104,24 @@ item_service() {
   return 1
 }
 registered() { [ -n "$(item_service)" ]; }
+# Plasma's tray holds our item once: the watcher lists it, and nothing else (no second item made
+# of an XEmbed icon by xembedsniproxy), and the tray's host is there to show it.
+held_once() { registered && [ "$(item_count)" -eq 1 ] && quorvel_host_has_plasma_host; }
+held_state() {
+  echo "the watcher lists $(item_count) items (ours: $(item_service || echo none)); the host is" \
+    "$(quorvel_host_has_plasma_host && echo there || echo missing)"
+}
+no_item() { [ "$(item_count)" -eq 0 ]; }
+# Our tray picture at 22 px, drawn as it is (not another size scaled), somewhere in Plasma's panel
+# at the bottom of the screen: the host shows the item, at the size of its slot.
+drawn_in_tray() {
+  local picture=$quorvel_host_dir/tray-22.png screen=$quorvel_host_dir/panel.png
+  [ -f "$picture" ] ||
+    rsvg-convert -w 22 -h 22 "$(dirname "$0")/../../assets/icons/tray.svg" |
+    convert - -background '#EFF0F1' -flatten "$picture"
+  import -window root -crop 1280x64+0+960 +repage "$screen"
+  compare -metric AE -fuzz 4% -subimage-search "$screen" "$picture" null: 2>&1 | grep -q '^0 @'
+}
 # How many items the watcher lists, whoever registered them.
 item_count() {
   gdbus call --session --timeout 5 --dest org.kde.StatusNotifierWatcher \
@@ -135,6 +153,16 @@ click_menu() {
 }
 tip() { item_property ToolTip | grep -o "Quorvel: [^']*" || true; }
 readout_tip() { [ -n "$(tip)" ]; }
+# The tip the host reads is the readout line, and a second later the next one.
+tip_is_live() {
+  local first
+  wait_for readout_tip || fail "the tip never showed the readout"
+  first=$(tip)
+  [[ $first =~ ^Quorvel:\ ([0-9]+\ Days?,\ )?[0-9]+\ Hours?,\ [0-9]{2}\ Minutes?,\ [0-9]{2}\ Seconds?$ ]] ||
+    fail "tip is '$first'"
+  sleep 1.2
+  [ "$(tip)" != "$first" ] || fail "the tip did not change: '$first'"
+}
 
 # The title bar's minimise button of xfwm4's default theme: the second button from the right.
 click_title_minimise() {
@@ -397,12 +425,7 @@ case $desktop:$case_name in
   xfce:sni_item | lxqt:sni_item | mate:sni_item)
     start
     wait_for registered || fail "no item registered with the watcher"
-    wait_for readout_tip || fail "the tip never showed the readout"
-    first=$(tip)
-    [[ $first =~ ^Quorvel:\ ([0-9]+\ Days?,\ )?[0-9]+\ Hours?,\ [0-9]{2}\ Minutes?,\ [0-9]{2}\ Seconds?$ ]] ||
-      fail "tip is '$first'"
-    sleep 1.2
-    [ "$(tip)" != "$first" ] || fail "the tip did not change: '$first'"
+    tip_is_live
     [ "$(menu_path)" != /NO_DBUSMENU ] || fail "no menu exported"
     labels=$(layout | grep -o "'label': <'[^']*'>" | cut -d"'" -f4 | paste -sd'|')
     [ "$labels" = "_Copy To Clipboard|A_lways On Top|E_xit|_About.." ] || fail "menu reads $labels"
@@ -567,6 +590,63 @@ case $desktop:$case_name in
     ! state_has _NET_WM_STATE_SKIP_TASKBAR || fail "minimised with no tray and no taskbar button"
     xdotool windowactivate "$(main_window)" # a taskbar's or window list's click
     wait_for shown || fail "the minimised window could not be brought back"
+    ;;
+  kde:hidden_starts)
+    # Ten starts with the window stored hidden, as an autostart after a minimise: each one ends
+    # with the window in the tray and our item on Plasma's tray once.
+    for ((run = 1; run <= 10; run++)); do
+      printf '[WindowPos]\nMini=yes\n' >"$ini"
+      start
+      wait_for held_once || fail "start $run: $(held_state)"
+      hidden || fail "start $run: a hidden start is shown"
+      quorvel_host_poll 30 drawn_in_tray || fail "start $run: the tray draws no 22 px icon of ours"
+      kill -TERM "$pid"
+      wait_for gone || fail "start $run: still running"
+      [ "$(entry Mini)" = yes ] || fail "start $run: Mini is '$(entry Mini)'"
+      wait_for no_item || fail "start $run: the watcher still lists $(item_count) items after Exit"
+    done
+    ;;
+  kde:restart)
+    # plasmashell restarting, three times: each time the new panel holds our item once and the
+    # window stays in the tray.
+    printf '[WindowPos]\nMini=yes\n' >"$ini"
+    start
+    wait_for held_once || fail "$(held_state)"
+    for ((run = 1; run <= 3; run++)); do
+      quorvel_host_end plasmashell
+      quorvel_host_plasmashell || fail "plasmashell did not come back"
+      wait_for held_once || fail "restart $run: $(held_state)"
+      wait_for hidden || fail "restart $run: the window did not stay in the tray"
+      quorvel_host_poll 30 drawn_in_tray || fail "restart $run: the new panel draws no icon of ours"
+    done
+    ;;
+  kde:watcher_gone)
+    # kded5 (the watcher) goes while xembedsniproxy stays: the XEmbed tray left can show nothing,
+    # so the window comes back; with the watcher back, the window goes back to the tray.
+    printf '[WindowPos]\nMini=yes\n' >"$ini"
+    start
+    wait_for held_once || fail "$(held_state)"
+    hidden || fail "a hidden start is shown"
+    quorvel_host_end kded5
+    wait_for shown || fail "the window stayed hidden with only xembedsniproxy left"
+    state_has _NET_WM_STATE_SKIP_TASKBAR && fail "shown for want of a tray with no taskbar entry"
+    quorvel_host_kded || fail "kded5 did not come back"
+    wait_for held_once || fail "once the watcher came back: $(held_state)"
+    wait_for hidden || fail "the window did not go back to the tray with the watcher"
+    ;;
+  kde:item)
+    # The tip is the live line, a click brings the window back, and Always On Top from the
+    # panel's menu shows its check mark and keeps the window above.
+    printf '[WindowPos]\nMini=yes\n' >"$ini"
+    start
+    wait_for held_once || fail "$(held_state)"
+    tip_is_live
+    item Activate 10 10 # what Plasma sends for a left click on the icon
+    wait_for shown || fail "a click on the icon did not bring the window back"
+    click_menu "A_lways On Top"
+    wait_for state_has _NET_WM_STATE_ABOVE || fail "Always On Top did not set the window on top"
+    layout | grep -q "'toggle-state': <1>" || fail "no check mark shown after Always On Top"
+    wait_for top_stored || fail "top is '$(entry top)'"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -10,6 +10,10 @@
 #            lxqt-panel with quorvel_host_lxqt_panel)
 #   icewm    icewm with its task bar and XEmbed tray
 #   kwin     kwin_x11 alone (KDE Plasma's window manager on X11), compositing off
+#   kde      KDE Plasma on X11: kwin_x11, kded5 (the StatusNotifierWatcher), plasmashell (its
+#            system tray is the host) and xembedsniproxy (the XEmbed tray, which hands what docks
+#            in it on to the watcher); end and start one with quorvel_host_end and
+#            quorvel_host_kded, quorvel_host_plasmashell
 #   marco    marco alone (MATE's window manager)
 #   gnome    gnome-shell on X11 with the AppIndicator extension (its StatusNotifierWatcher), on a
 #            private system bus; restart it with quorvel_host_gnome_shell
@@ -227,6 +231,82 @@ quorvel_host_end() {
   quorvel_host_fail "no $name of ours is running"
 }
 
+# --- KDE Plasma on X11 ---------------------------------------------------------------------
+# What a Plasma session sets for every program in it; kded5 offers the StatusNotifierWatcher only
+# in a session it takes for Plasma's.
+quorvel_host_kde_env() {
+  export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_CURRENT_DESKTOP=KDE
+  # Plasma's caches and its activities' database of this desktop's own, so that desktops side by
+  # side share none; the services the bus starts for Plasma get the same.
+  export XDG_CACHE_HOME=$quorvel_host_dir/cache XDG_DATA_HOME=$quorvel_host_dir/data
+  mkdir -p "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+  gdbus call --session --timeout 5 --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.UpdateActivationEnvironment \
+    "{'KDE_FULL_SESSION': 'true', 'KDE_SESSION_VERSION': '5', 'XDG_CURRENT_DESKTOP': 'KDE',
+      'XDG_CACHE_HOME': '$XDG_CACHE_HOME', 'XDG_DATA_HOME': '$XDG_DATA_HOME'}" >/dev/null
+}
+
+quorvel_host_plasma_host_pid() {
+  local pid
+  for pid in "${quorvel_host_pids[@]}"; do
+    [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = plasmashell ] && echo "$pid" && return 0
+  done
+  return 1
+}
+# Plasma's system tray has registered as the StatusNotifierHost, so it shows the items.
+quorvel_host_has_plasma_host() {
+  quorvel_host_has_name "org.kde.StatusNotifierHost-$(quorvel_host_plasma_host_pid)"
+}
+
+# Starts kded5 and waits for its StatusNotifierWatcher.
+quorvel_host_kded() {
+  quorvel_host_spawn kded5
+  quorvel_host_poll 300 quorvel_host_has_watcher ||
+    { quorvel_host_fail "kded5 gave no StatusNotifierWatcher"; return 1; }
+}
+
+# Starts plasmashell (the panel, with its system tray) and waits for its tray's host.
+quorvel_host_plasmashell() {
+  # Qt Quick draws in software, as OpenGL on Xvfb is Mesa's rasteriser on the processor, which
+  # costs more than a real card; QUORVEL_HOST_KDE_GL=1 draws with it all the same (the bench).
+  local backend=software
+  [ -n "${QUORVEL_HOST_KDE_GL:-}" ] && backend=
+  QT_QUICK_BACKEND=$backend quorvel_host_spawn plasmashell --no-respawn
+  quorvel_host_poll 600 quorvel_host_has_plasma_host ||
+    { quorvel_host_fail "plasmashell gave no StatusNotifierHost"; return 1; }
+}
+
+# The programs the session bus started on demand for Plasma (kglobalaccel5, kactivitymanagerd
+# ...), recorded so that quorvel_host_stop ends them by their PID as well.
+quorvel_host_record_bus_services() {
+  local name pid known
+  for name in $(gdbus call --session --timeout 5 --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.ListNames |
+    grep -o "'[^':]*'" | tr -d "'"); do
+    pid=$(gdbus call --session --timeout 5 --dest org.freedesktop.DBus \
+      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID \
+      "$name" 2>/dev/null | grep -o '[0-9][0-9]*,' | tr -d ,) || continue
+    [ -n "$pid" ] || continue
+    for known in "${quorvel_host_pids[@]}"; do [ "$known" = "$pid" ] && continue 2; done
+    quorvel_host_pids+=("$pid")
+  done
+}
+
+quorvel_host_kde() {
+  quorvel_host_kde_session=1
+  quorvel_host_kde_env
+  # KWin frames windows without compositing them, unless told to composite with OpenGL.
+  local compose=N
+  [ -n "${QUORVEL_HOST_KDE_GL:-}" ] && compose=O2
+  KWIN_COMPOSE=$compose quorvel_host_wm kwin_x11 || return 1
+  quorvel_host_kded || return 1
+  quorvel_host_spawn xembedsniproxy
+  quorvel_host_poll 300 quorvel_host_has_xembed_tray ||
+    { quorvel_host_fail "xembedsniproxy gave no XEmbed tray"; return 1; }
+  quorvel_host_plasmashell || return 1
+}
+# ---------------------------------------------------------------------------------------------
+
 quorvel_host_start() {
   quorvel_host_base || return 1
   case $1 in
@@ -265,6 +345,9 @@ quorvel_host_start() {
     marco)
       quorvel_host_wm marco --no-composite --sm-disable || return 1
       ;;
+    kde)
+      quorvel_host_kde || return 1
+      ;;
     gnome)
       quorvel_host_gnome_system_bus || return 1
       quorvel_host_gnome_shell || return 1
@@ -290,6 +373,10 @@ quorvel_host_kill() {
 
 quorvel_host_stop() {
   local i
+  if [ -n "${quorvel_host_kde_session:-}" ]; then
+    quorvel_host_record_bus_services
+    quorvel_host_kde_session=
+  fi
   for ((i = ${#quorvel_host_pids[@]} - 1; i >= 0; i--)); do
     quorvel_host_kill "${quorvel_host_pids[$i]}"
   done

@@ -43,13 +43,17 @@ usr/share/doc/quorvel/copyright
 usr/share/icons/hicolor/128x128/apps/quorvel.png
 usr/share/icons/hicolor/16x16/apps/quorvel-tray.png
 usr/share/icons/hicolor/16x16/apps/quorvel.png
+usr/share/icons/hicolor/22x22/apps/quorvel-tray.png
 usr/share/icons/hicolor/22x22/apps/quorvel.png
+usr/share/icons/hicolor/24x24/apps/quorvel-tray.png
 usr/share/icons/hicolor/24x24/apps/quorvel.png
 usr/share/icons/hicolor/256x256/apps/quorvel.png
 usr/share/icons/hicolor/32x32/apps/quorvel-tray.png
 usr/share/icons/hicolor/32x32/apps/quorvel.png
+usr/share/icons/hicolor/48x48/apps/quorvel-tray.png
 usr/share/icons/hicolor/48x48/apps/quorvel.png
 usr/share/icons/hicolor/64x64/apps/quorvel.png
+usr/share/icons/hicolor/scalable/apps/quorvel-tray.svg
 usr/share/icons/hicolor/scalable/apps/quorvel.svg
 usr/share/man/man1/quorvel.1.gz
 usr/share/metainfo/org.quorvel.Quorvel.metainfo.xml"
@@ -102,6 +106,12 @@ PY
 for size in 16 22 24 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/quorvel.png
   [ "$(identify -format '%w %h' "$png")" = "$size $size" ] || fail "the $size px icon is $(identify -format '%wx%h' "$png")"
+done
+# The tray picture at each size a panel draws it, so none scales another size down.
+for size in 16 22 24 32 48; do
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/quorvel-tray.png
+  [ "$(identify -format '%w %h' "$png")" = "$size $size" ] ||
+    fail "the $size px tray icon is $(identify -format '%wx%h' "$png")"
 done
 # The two smallest are the pixmaps themselves, not renderings of the drawing.
 for size in 16 32; do

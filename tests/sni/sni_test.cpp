@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QIcon>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -264,8 +266,22 @@ TEST_F(SniTest, TheItemTellsTheHostWhatItIsInFewBytesAndNoXEmbedIconShows) {
   // The build tree's icons, laid out as a theme, where the host looks IconName up.
   const QString path =
       QRegularExpression("'([^']*)'").match(ItemProperty("IconThemePath")).captured(1);
-  EXPECT_TRUE(QFile::exists(path + "/hicolor/32x32/apps/quorvel-tray.png")) << path.toStdString();
-  EXPECT_TRUE(QFile::exists(path + "/hicolor/16x16/apps/quorvel-tray.png")) << path.toStdString();
+  {
+    // Looked up as a host's icon loader does, in that folder alone: a theme, with a picture of
+    // its own at each size a panel draws the icon.
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({path});
+    QIcon::setThemeName("hicolor");
+    const QIcon themed = QIcon::fromTheme("quorvel-tray");
+    QList<int> sizes;
+    for (const QSize& size : themed.availableSizes()) sizes.append(size.width());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<int>{16, 22, 24, 32, 48})) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(path + "/hicolor/scalable/apps/quorvel-tray.svg"));
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+  }
   EXPECT_TRUE(WaitFor([this] { return ItemProperty("ToolTip").contains("Quorvel: "); }))
       << ItemProperty("ToolTip").toStdString();
 
@@ -415,9 +431,12 @@ TEST_F(SniTest, TheIconFollowsAWatcherThatComesLateAndGoes) {
   ASSERT_NO_FATAL_FAILURE(watcher.Start());
   ASSERT_TRUE(WaitFor([this] { return watcher.Items().contains(Service()); }));
   EXPECT_EQ(tray().xembed(), nullptr) << "both icons at once";
-  // The item reaches the late host with the live tip, not the one it was made with.
+  // The item reaches the late host with the live tip, not the one it was made with: the one of
+  // the moment the host asked, or of the tick that came while it asked.
+  const QString before = QString::fromStdString(tray().TipText());
   const QString tip = ItemProperty("ToolTip");
-  EXPECT_TRUE(tip.contains(QString::fromStdString(tray().TipText()))) << tip.toStdString();
+  const QString after = QString::fromStdString(tray().TipText());
+  EXPECT_TRUE(tip.contains(before) || tip.contains(after)) << tip.toStdString();
   EXPECT_TRUE(tip.contains("Quorvel: ")) << tip.toStdString();
 
   watcher.Stop();

@@ -36,6 +36,9 @@ add_library(quorvel_wayland_protocols STATIC
 target_include_directories(quorvel_wayland_protocols SYSTEM PUBLIC ${quorvel_protocol_dir})
 target_link_libraries(quorvel_wayland_protocols PUBLIC PkgConfig::QUORVEL_WAYLAND)
 find_path(QUORVEL_XCB_INCLUDE xcb/xcb.h REQUIRED)
+# The X-Resource extension, which tells which process owns the XEmbed tray.
+find_library(QUORVEL_XCB_RES_LIBRARY xcb-res REQUIRED)
+find_path(QUORVEL_XCB_RES_INCLUDE xcb/res.h REQUIRED)
 
 add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
@@ -73,10 +76,11 @@ add_library(quorvel_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/x11_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_watch.cpp
 )
-target_include_directories(quorvel_qt SYSTEM PRIVATE ${QUORVEL_XCB_INCLUDE})
+target_include_directories(quorvel_qt SYSTEM PRIVATE ${QUORVEL_XCB_INCLUDE} ${QUORVEL_XCB_RES_INCLUDE})
 target_link_libraries(quorvel_qt PUBLIC quorvel_core quorvel_version Qt6::Widgets
-                          PRIVATE quorvel_icon_pixmaps ${QUORVEL_XCB_LIBRARY} PkgConfig::QUORVEL_SYSTEMD
-                                  PkgConfig::QUORVEL_WAYLAND quorvel_wayland_protocols)
+                          PRIVATE quorvel_icon_pixmaps ${QUORVEL_XCB_LIBRARY} ${QUORVEL_XCB_RES_LIBRARY}
+                                  PkgConfig::QUORVEL_SYSTEMD PkgConfig::QUORVEL_WAYLAND
+                                  quorvel_wayland_protocols)
 set_target_properties(quorvel_qt PROPERTIES AUTOMOC OFF)
 quorvel_warnings(quorvel_qt)
 

@@ -121,15 +121,18 @@ void QtTrayIcon::SetIconVisible(bool visible) {
 
 bool QtTrayIcon::Available() const {
   // Either protocol's host takes the icon: the item while a watcher is there, else Qt's icon in
-  // an XEmbed tray.
-  return item_.WatcherPresent() || (xembed_ && xembed_->Present());
+  // an XEmbed tray, unless that tray is a proxy for a watcher that has gone.
+  const bool xembed_tray = xembed_ && xembed_->Present();
+  return IconCanBeSeen(TrayHosts{.watcher = item_.WatcherPresent(),
+                                 .xembed_tray = xembed_tray,
+                                 .xembed_tray_is_proxy = xembed_tray && xembed_->Proxy()});
 }
 
 bool QtTrayIcon::Held() const {
   // While a watcher is there, the item alone: a watcher that has not taken it, or dropped it,
   // holds nothing the user could come back through.
   if (item_.WatcherPresent()) return item_.HostHolds();
-  return xembed_ && xembed_->Present();
+  return Available();  // an XEmbed tray holds what docks in it, unless it is a watcherless proxy
 }
 
 }  // namespace quorvel::qt

@@ -3,11 +3,15 @@
 
 #include "platform/qt/x11_connection.h"
 
+#include <xcb/res.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace quorvel::x11 {
 namespace {
@@ -37,6 +41,41 @@ bool IsXcbEvent(const QByteArray& type) {
   return type == QByteArrayLiteral("xcb_generic_event_t");
 }
 
+// The id of the local process that made `window`, asked of the X-Resource extension; 0 when the
+// server cannot tell (no extension, or a client on another machine).
+std::uint32_t ProcessOf(xcb_connection_t* c, xcb_window_t window) {
+  // NOTE: xcb closes the whole connection, Qt's own, on a request of an extension the server
+  // does not have; its presence is asked first.
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_res_id);
+  if (!extension || !extension->present) return 0;
+  const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  xcb_res_query_client_ids_reply_t* reply =
+      xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+  if (!reply) return 0;
+  std::uint32_t pid = 0;
+  for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0;
+       xcb_res_client_id_value_next(&it)) {
+    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+        xcb_res_client_id_value_value_length(it.data) == 1) {
+      pid = *xcb_res_client_id_value_value(it.data);
+    }
+  }
+  std::free(reply);
+  return pid;
+}
+
+// NOTE: KDE's xembedsniproxy owns the XEmbed tray selection beside Plasma's D-Bus tray and turns
+// every icon docked in it into a StatusNotifierItem; while no StatusNotifierWatcher is there it
+// cannot register that item ("could not register SNI") and the icon is shown nowhere. Its manager
+// window carries no name or class, so it is known by its process's name.
+bool MadeByStatusNotifierProxy(xcb_connection_t* c, xcb_window_t window) {
+  const std::uint32_t pid = ProcessOf(c, window);
+  if (pid == 0) return false;
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  return std::getline(comm, name) && name == "xembedsniproxy";
+}
+
 }  // namespace
 
 TrayManagerWatch::TrayManagerWatch(std::function<void()> changed) : changed_(std::move(changed)) {
@@ -61,6 +100,7 @@ bool TrayManagerWatch::Present() {
     xcb_change_window_attributes(c, owner, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
   }
+  if (owner != manager_) proxy_ = owner != XCB_WINDOW_NONE && MadeByStatusNotifierProxy(c, owner);
   manager_ = owner;
   return owner != XCB_WINDOW_NONE;
 }
@@ -80,6 +120,7 @@ bool TrayManagerWatch::nativeEventFilter(const QByteArray& type, void* message, 
       const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
       if (manager_ != XCB_WINDOW_NONE && destroyed->window == manager_) {
         manager_ = XCB_WINDOW_NONE;
+        proxy_ = false;
         changed_();
       }
       break;

@@ -19,11 +19,15 @@ class TrayManagerWatch : public QAbstractNativeEventFilter {
 
   // Whether a tray manager owns the selection now (asked of the X server).
   bool Present();
+  // Whether the manager seen by the last Present() is KDE's xembedsniproxy, which shows nothing
+  // itself and hands each docked icon on to the StatusNotifierWatcher as an item.
+  bool Proxy() const { return proxy_; }
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
   std::function<void()> changed_;
   std::uint32_t manager_ = 0;
+  bool proxy_ = false;
 };
 
 // Whether the window manager lists _NET_WM_ACTION_MINIMIZE among the window's allowed actions.
