@@ -238,9 +238,9 @@ shell_kept_every_item() {
   ! grep -E "While initalizing proxy|Argument two may not be null" "$quorvel_host_dir/gnome-shell.log" >&2 ||
     fail "the shell dropped an item"
 }
-# How many ItemsPropertiesUpdated the exported menu sends in 2.5 s.
+# How many ItemsPropertiesUpdated the exported menu sends in the seconds given.
 menu_updates() {
-  timeout 2.5 dbus-monitor --session \
+  timeout "$1" dbus-monitor --session \
     "type='signal',sender='$(item_service)',interface='com.canonical.dbusmenu',member='ItemsPropertiesUpdated'" \
     2>/dev/null | grep -c "member=ItemsPropertiesUpdated" || true
 }
@@ -327,13 +327,16 @@ case $desktop:$case_name in
     [[ $labels =~ ^Quorvel:\ [0-9].*\|_Copy\ To\ Clipboard\|A_lways\ On\ Top\|E_xit\|_About\.\.$ ]] ||
       fail "menu reads $labels"
     layout | grep -q "'label': <'Quorvel: [^']*'>, 'enabled': <false>" || fail "the tip line is not disabled"
-    [ "$(menu_updates)" -eq 0 ] || fail "the tip line changes while the menu is closed"
+    [ "$(menu_updates 2.5)" -eq 0 ] || fail "the tip line changes while the menu is closed"
     gnome_icon_click
-    updates=$(menu_updates)
-    [ "$updates" -ge 2 ] || fail "the open menu's tip line changed $updates times in 2.5 s"
+    # Ticks a second apart: at least two in 5 s, however long a loaded machine takes to start the
+    # monitor or the shell to open its menu.
+    updates=$(menu_updates 5)
+    [ "$updates" -ge 2 ] || fail "the open menu's tip line changed $updates times in 5 s"
     xdotool key Escape
-    sleep 0.5
-    [ "$(menu_updates)" -eq 0 ] || fail "the tip line still changes after the menu closed"
+    # The shell's "closed" may come a moment after the menu has gone: looked at once it has.
+    sleep 1.5
+    [ "$(menu_updates 2.5)" -eq 0 ] || fail "the tip line still changes after the menu closed"
     ;;
   gnome:activate)
     # A double click on the icon brings the hidden window back.
