@@ -60,7 +60,7 @@ quorvel_test_packages+=(qt6-wayland weston dbus-daemon)
 # Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.
 quorvel_test_packages+=(qt6-base-private-dev)
 # The INI store's fuzz target: clang with libFuzzer and the sanitizers (tools/fuzz, the fuzz preset).
-quorvel_fuzz_packages=(clang libclang-rt-14-dev)
+quorvel_fuzz_packages=(clang libclang-rt-dev)
 quorvel_test_packages+=("${quorvel_fuzz_packages[@]}")
 # A session manager's side of the X session protocol, for the log-off test.
 quorvel_test_packages+=(libsm-dev libice-dev)
