@@ -30,11 +30,16 @@ quorvel_install_packages() {
 }
 
 # What the Linux build needs to compile and to draw: the labels ask for Arial, then for the fonts
-# made to its metrics (fonts-liberation2, the .deb's dependency). The icons above 32 px are
-# rendered from their drawing (librsvg2-bin). The tray icon speaks StatusNotifierItem through
-# sd-bus (libsystemd-dev).
+# made to its metrics, Liberation 2 (the .deb's dependency): fonts-liberation2 on Debian 12, where
+# fonts-liberation is the older 1.07, and fonts-liberation from Debian 13 on, where
+# fonts-liberation2 is an empty transitional package. The icons above 32 px are rendered from
+# their drawing (librsvg2-bin). The tray icon speaks StatusNotifierItem through sd-bus
+# (libsystemd-dev).
+quorvel_liberation_fonts=fonts-liberation
+[ "$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")" = 12 ] &&
+  quorvel_liberation_fonts=fonts-liberation2
 quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
-  fonts-liberation2 librsvg2-bin libsystemd-dev)
+  "$quorvel_liberation_fonts" librsvg2-bin libsystemd-dev)
 # The cross build of Quorvel.exe, its zip and its installer (tools/package makes them).
 quorvel_win32_build_packages=(g++-mingw-w64-i686-posix nsis)
 # Making the .deb (CPack computes its Depends with dpkg-shlibdeps and file) and checking it.
