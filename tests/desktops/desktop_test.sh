@@ -241,8 +241,7 @@ case $desktop:$case_name in
     quorvel_host_end "$panel"
     wait_for shown || fail "the window stayed hidden with no tray to bring it back"
     if [ "$desktop" = icewm ]; then
-      ICEWM_PRIVCFG=$quorvel_host_dir quorvel_host_spawn icewm
-      quorvel_host_poll 100 quorvel_host_has_xembed_tray || fail "icewm did not come back"
+      quorvel_host_icewm || fail "icewm did not come back"
     else
       quorvel_host_xfce_panel || fail "xfce4-panel did not come back"
       wait_for registered || fail "the icon was not registered with the new host"
