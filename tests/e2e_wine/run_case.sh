@@ -91,20 +91,28 @@ own_display() {
   start_icewm
 }
 # Starts icewm on $DISPLAY (with --replace, when given it) and waits until it manages windows:
-# the one it replaces has ended, and the root names a check window that exists.
+# the one it replaces has ended, and the root names a check window that exists. One that ends
+# before it manages any is started once more (it can lose a display it has only just reached).
 start_icewm() {
-  local old=${icewm:-} i check
-  ICEWM_PRIVCFG=$icewm_home icewm "$@" >/dev/null 2>&1 &
-  icewm=$!
-  servers+=("$icewm")
-  for i in $(seq 300); do
-    if [ -z "$old" ] || ! kill -0 "$old" 2>/dev/null; then
-      check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
-      [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME >/dev/null 2>&1 && return 0
-    fi
-    sleep 0.1
+  local old=${icewm:-} i check attempt log=$icewm_home/icewm.log
+  for attempt in 1 2; do
+    ICEWM_PRIVCFG=$icewm_home icewm "$@" >"$log" 2>&1 &
+    icewm=$!
+    servers+=("$icewm")
+    for i in $(seq 300); do
+      if [ -z "$old" ] || ! kill -0 "$old" 2>/dev/null; then
+        check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+        [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME >/dev/null 2>&1 && return 0
+      fi
+      kill -0 "$icewm" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$icewm" 2>/dev/null && fail "icewm did not start on $DISPLAY (no window manager after 30 s)"
+    wait "$icewm" 2>/dev/null || true
+    unset "servers[-1]"
+    echo "icewm ended at once on $DISPLAY ($(tail -1 "$log"))"
   done
-  fail "icewm did not start on $DISPLAY"
+  fail "icewm did not start on $DISPLAY: it ended at once, twice"
 }
 servers=()
 
@@ -361,6 +369,7 @@ case $case in
       else
         kill "$icewm"
         wait "$icewm" 2>/dev/null || true
+        unset "servers[-1]"
         start_icewm
       fi
       # Taken over: the window sits in a frame of the new window manager.

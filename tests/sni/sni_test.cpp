@@ -410,7 +410,9 @@ TEST_F(SniTest, TheIconFollowsAWatcherThatComesLateAndGoes) {
   ASSERT_NO_FATAL_FAILURE(watcher.Start());
   ASSERT_TRUE(WaitFor([this] { return watcher.Items().contains(Service()); }));
   EXPECT_EQ(tray().xembed(), nullptr) << "both icons at once";
-  // The item reaches the late host with the live tip, not the one it was made with.
+  // The item reaches the late host with the live tip, not the one it was made with. The clock is
+  // held still while the host's answer and the tip are compared, so a tick cannot come between.
+  app->timer().stop();
   const QString tip = ItemProperty("ToolTip");
   EXPECT_TRUE(tip.contains(QString::fromStdString(tray().TipText()))) << tip.toStdString();
   EXPECT_TRUE(tip.contains("Quorvel: ")) << tip.toStdString();
