@@ -120,8 +120,7 @@ servers=()
 # across, 120..375 down, at 96 dpi) and says whether the popup menu opened; closes it again.
 menu_on_right_press() {
   local window X Y WIDTH HEIGHT SCREEN WINDOW
-  window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1)
-  [ -n "$window" ] || fail "the window on the X server"
+  window=$(viewable_x_window) || fail "the window is not viewable on the X server"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $((X + 117)) $((Y + 16)) sleep 0.2 click 3
   probe menu-open || return 1
@@ -148,6 +147,17 @@ touched_no_setting() {
 }
 # The shown main window on the X server, by its caption.
 x_window() { xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1; }
+# The same, waited for (bounded): shown to Wine is not yet viewable on the X server while the
+# window manager is still framing it.
+viewable_x_window() {
+  local i window
+  for i in $(seq 50); do
+    window=$(x_window) || true
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 source "$(dirname "$0")/../e2e_linux/common.sh"
 
 wine reg delete "$key" /f >/dev/null 2>&1 || true
@@ -361,8 +371,7 @@ case $case in
     start
     probe shown || fail "probe"
     for restart in replace kill; do
-      xid=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1)
-      [ -n "$xid" ] || fail "the window on the X server"
+      xid=$(viewable_x_window) || fail "the window is not viewable on the X server"
       frame=$(xwininfo -tree -id "$xid" | awk '/Parent window id/ { print $4 }')
       if [ "$restart" = replace ]; then
         start_icewm --replace
