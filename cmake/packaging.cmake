@@ -37,9 +37,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORVEL_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The labels are laid out for Arial; these fonts have its metrics, and the program asks for them
-# by name after Arial. The libraries come from dpkg-shlibdeps, after this.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2 | fonts-liberation")
+# The labels are laid out for Arial; Liberation 2 has its metrics, and the program asks for it by
+# name after Arial. Debian 13 ships it as fonts-liberation (fonts-liberation2 is an empty
+# transitional package there), Debian 12 as fonts-liberation2 (its fonts-liberation is the older
+# 1.07). The font test draws the labels with what this names. The libraries come from
+# dpkg-shlibdeps, after this.
+set(QUORVEL_FONT_DEPENDS "fonts-liberation (>= 1:2.1) | fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${QUORVEL_FONT_DEPENDS}")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Dated from the last commit, so two builds of one commit make the same package.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)

@@ -30,13 +30,18 @@ quorvel_install_packages() {
 }
 
 # What the Linux build needs to compile and to draw: the labels ask for Arial, then for the fonts
-# made to its metrics (fonts-liberation2, the .deb's dependency). The icons above 32 px are
-# rendered from their drawing (librsvg2-bin). The tray icon speaks StatusNotifierItem through
-# sd-bus (libsystemd-dev); the X-Resource extension tells it which process owns the XEmbed tray
+# made to its metrics, Liberation 2 (the .deb's dependency): fonts-liberation2 on Debian 12, where
+# fonts-liberation is the older 1.07, and fonts-liberation from Debian 13 on, where
+# fonts-liberation2 is an empty transitional package. The icons above 32 px are rendered from
+# their drawing (librsvg2-bin). The tray icon speaks StatusNotifierItem through sd-bus
+# (libsystemd-dev); the X-Resource extension tells it which process owns the XEmbed tray
 # (libxcb-res0-dev). A Wayland session's outputs are asked for their scale before Qt starts
 # (libwayland-dev).
+quorvel_liberation_fonts=fonts-liberation
+[ "$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")" = 12 ] &&
+  quorvel_liberation_fonts=fonts-liberation2
 quorvel_linux_packages=(cmake ninja-build g++ pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
-  fonts-liberation2 librsvg2-bin libsystemd-dev libxcb-res0-dev libwayland-dev)
+  "$quorvel_liberation_fonts" librsvg2-bin libsystemd-dev libxcb-res0-dev libwayland-dev)
 # On a Wayland session a copy reaches the compositor's clipboard through its data control:
 # wayland-scanner, and the protocol's description, which Debian ships in the Rust crate of
 # Wayland's protocols (named for its 0.29 series on Debian 13).
@@ -80,9 +85,10 @@ quorvel_test_packages+=(sway kwin-wayland xwayland grim)
 quorvel_test_packages+=(wl-clipboard)
 # Qt's platform window for the Wayland tests: a compositor's minimise that Qt is not told of.
 quorvel_test_packages+=(qt6-base-private-dev)
-# The fuzz targets (tools/fuzz, the fuzz preset): clang with libFuzzer and the sanitizers, and a
-# private dbus-daemon for the tray item's, which is built from the Linux build's packages as well.
-quorvel_fuzz_packages=(clang libclang-rt-14-dev dbus-daemon)
+# The fuzz targets (tools/fuzz, the fuzz preset): clang with libFuzzer and the sanitizers (its
+# runtime by the name Debian 12 and 13 both give it), and a private dbus-daemon for the tray
+# item's, which is built from the Linux build's packages as well.
+quorvel_fuzz_packages=(clang libclang-rt-dev dbus-daemon)
 quorvel_test_packages+=("${quorvel_fuzz_packages[@]}")
 # A session manager's side of the X session protocol, for the log-off test.
 quorvel_test_packages+=(libsm-dev libice-dev)
@@ -102,23 +108,44 @@ quorvel_cleanup() {
   fi
 }
 
+# Ends a host that failed to start (when it has not ended by itself), reaps it and takes its PID
+# off the list, so the cleanup never signals a number the system may have given to another
+# process since.
+quorvel_forget_pid() {
+  local pid=$1 i
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  for i in "${!quorvel_pids[@]}"; do
+    [ "${quorvel_pids[$i]}" = "$pid" ] && unset "quorvel_pids[$i]"
+  done
+  quorvel_pids=("${quorvel_pids[@]}")
+}
+
 # Starts a private Xvfb and exports its display as DISPLAY, or as the variable named; the server
-# ends with the run (quorvel_cleanup).
+# ends with the run (quorvel_cleanup). One that ends before it gives its number is started once
+# more.
 quorvel_start_xvfb() {
-  local var=${1:-DISPLAY} fifo display=
+  local var=${1:-DISPLAY} fifo display= attempt
   command -v Xvfb >/dev/null || { quorvel_log "Xvfb is not installed: cannot start a display"; return 1; }
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  quorvel_pids+=($!)
-  # Xvfb writes its display number once it accepts clients; one that fails writes nothing.
-  read -r display <"$fifo" || true
-  rm -f "$fifo"
-  if ! [[ $display =~ ^[0-9]+$ ]]; then
-    quorvel_log "Xvfb did not start (no display number from Xvfb -displayfd)"
-    return 1
-  fi
-  export "$var=:$display"
+  for attempt in 1 2; do
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    # -noreset: by default the server resets when its last client leaves, and a window manager
+    # that connects at that moment finds no display (icewm 3.7 then ends at once).
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    quorvel_pids+=($!)
+    # Xvfb writes its display number once it accepts clients; one that fails writes nothing.
+    read -r display <"$fifo" || true
+    rm -f "$fifo"
+    if [[ $display =~ ^[0-9]+$ ]]; then
+      export "$var=:$display"
+      return 0
+    fi
+    quorvel_forget_pid "${quorvel_pids[-1]}"
+    [ "$attempt" = 1 ] && quorvel_log "Xvfb ended before it gave a display number; starting it again"
+  done
+  quorvel_log "Xvfb did not start, twice (no display number from Xvfb -displayfd)"
+  return 1
 }
 
 # A fresh home for icewm in $quorvel_icewm_home, so the user's own preferences never change what
@@ -142,20 +169,36 @@ quorvel_start_display() {
   quorvel_start_xvfb "$var" || return 1
   local display=${!var}
   quorvel_make_icewm_home
-  DISPLAY=$display ICEWM_PRIVCFG=$quorvel_icewm_home icewm >/dev/null 2>&1 &
-  quorvel_pids+=($!)
-  local i
-  # Bounded, and generous: a loaded machine (a whole test run starting displays at once) can take
-  # many seconds to bring a window manager up.
-  for i in $(seq 300); do
-    if DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
-      grep -q 'window id'; then
-      quorvel_log "$var=$display with icewm"
-      return 0
+  quorvel_start_icewm "$var" "$display" || return 1
+}
+
+# Starts icewm on the display given and waits until it manages windows. One that ends before it
+# does is started once more: a window manager can lose a display it has only just reached.
+quorvel_start_icewm() {
+  local var=$1 display=$2 log=$quorvel_icewm_home/icewm.log attempt icewm i
+  for attempt in 1 2; do
+    DISPLAY=$display ICEWM_PRIVCFG=$quorvel_icewm_home icewm >"$log" 2>&1 &
+    icewm=$!
+    quorvel_pids+=($icewm)
+    # Bounded, and generous: a loaded machine (a whole test run starting displays at once) can
+    # take many seconds to bring a window manager up.
+    for i in $(seq 300); do
+      if DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+        grep -q 'window id'; then
+        quorvel_log "$var=$display with icewm"
+        return 0
+      fi
+      kill -0 "$icewm" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$icewm" 2>/dev/null; then
+      quorvel_log "icewm did not start on Xvfb $display (no window manager after 30 s)"
+      return 1
     fi
-    sleep 0.1
+    quorvel_forget_pid "$icewm"
+    quorvel_log "icewm ended at once on Xvfb $display ($(tail -1 "$log"))"
   done
-  quorvel_log "icewm did not start on Xvfb $display (no window manager after 30 s)"
+  quorvel_log "icewm did not start on Xvfb $display: it ended at once, twice"
   return 1
 }
 

@@ -160,8 +160,13 @@ tip_is_live() {
   first=$(tip)
   [[ $first =~ ^Quorvel:\ ([0-9]+\ Days?,\ )?[0-9]+\ Hours?,\ [0-9]{2}\ Minutes?,\ [0-9]{2}\ Seconds?$ ]] ||
     fail "tip is '$first'"
-  sleep 1.2
-  [ "$(tip)" != "$first" ] || fail "the tip did not change: '$first'"
+  # Polled rather than read once after a second: a tick comes about once a second, not on it.
+  moved_on() {
+    local now
+    now=$(tip)
+    [ -n "$now" ] && [ "$now" != "$first" ]
+  }
+  wait_for moved_on || fail "the tip did not change: '$first'"
 }
 
 # The title bar's minimise button of xfwm4's default theme: the second button from the right.
@@ -483,8 +488,7 @@ case $desktop:$case_name in
     quorvel_host_end "$panel"
     wait_for shown || fail "the window stayed hidden with no tray to bring it back"
     if [ "$desktop" = icewm ]; then
-      ICEWM_PRIVCFG=$quorvel_host_dir quorvel_host_spawn icewm
-      quorvel_host_poll 100 quorvel_host_has_xembed_tray || fail "icewm did not come back"
+      quorvel_host_icewm || fail "icewm did not come back"
     else
       quorvel_host_xfce_panel || fail "xfce4-panel did not come back"
       wait_for registered || fail "the icon was not registered with the new host"

@@ -52,6 +52,32 @@ quorvel_host_spawn() {
 
 quorvel_host_alive() { kill -0 "${quorvel_host_pids[-1]}" 2>/dev/null; }
 
+# Starts a program of the desktop (`$@`) and polls `ready` for up to `tries` tenths of a second,
+# until it serves. One that ends before it serves is started once more, since a program can lose
+# a display or a bus it has only just reached; the one that ended is reaped and forgotten, so no
+# stop signals its PID. Fails, naming the program, when the second one ends too or none serves in
+# time.
+quorvel_host_serve() {
+  local tries=$1 ready=$2 attempt pid i
+  shift 2
+  for attempt in 1 2; do
+    quorvel_host_spawn "$@"
+    pid=${quorvel_host_pids[-1]}
+    for ((i = 0; i < tries; i++)); do
+      "$ready" 2>/dev/null && return 0
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    "$ready" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null && { quorvel_host_fail "$1 did not start (not ready in time)"; return 1; }
+    wait "$pid" 2>/dev/null || true
+    unset "quorvel_host_pids[-1]"
+    printf 'hosts.sh: %s ended at once (%s)\n' "$1" \
+      "$(tail -1 "$quorvel_host_dir/$(basename "$1").log" 2>/dev/null)" >&2
+  done
+  quorvel_host_fail "$1 did not start: it ended at once, twice"
+}
+
 quorvel_host_has_wm() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 quorvel_host_has_xembed_tray() { python3 "$quorvel_host_here/has_xembed_tray.py"; }
 quorvel_host_has_name() {
@@ -59,33 +85,50 @@ quorvel_host_has_name() {
     --method org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
 }
 quorvel_host_has_watcher() { quorvel_host_has_name org.kde.StatusNotifierWatcher; }
+quorvel_host_has_wm_and_tray() { quorvel_host_has_wm && quorvel_host_has_xembed_tray; }
+
+# Starts `$@` with its descriptor 3 on a pipe and reads the one line it says there once it serves
+# (a display number, a bus address) into the variable named. One that ends without a word is
+# started once more; fails, naming it, when that one says nothing either.
+quorvel_host_told() {
+  local var=$1 fifo=$quorvel_host_dir/fd attempt line pid
+  shift
+  for attempt in 1 2; do
+    rm -f "$fifo" && mkfifo "$fifo"
+    "$@" 3>"$fifo" >>"$quorvel_host_dir/$(basename "$1").log" 2>&1 &
+    pid=$!
+    quorvel_host_pids+=("$pid")
+    if read -r -t 20 line <"$fifo" && [ -n "$line" ]; then
+      rm -f "$fifo"
+      printf -v "$var" '%s' "$line"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null && { quorvel_host_fail "$1 did not start (no word in 20 s)"; return 1; }
+    wait "$pid" 2>/dev/null || true
+    unset "quorvel_host_pids[-1]"
+    printf 'hosts.sh: %s ended at once (%s)\n' "$1" "$(tail -1 "$quorvel_host_dir/$(basename "$1").log")" >&2
+  done
+  quorvel_host_fail "$1 did not start: it ended at once, twice"
+}
 
 # A display of its own (Xvfb -displayfd) and a session bus of its own.
 quorvel_host_base() {
   quorvel_host_dir=$(mktemp -d /tmp/quorvel-host.XXXXXX)
-  local fifo=$quorvel_host_dir/fd display address
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$quorvel_host_dir/Xvfb.log" 2>&1 &
-  quorvel_host_pids+=($!)
-  read -r -t 20 display <"$fifo" || { quorvel_host_fail "Xvfb did not start"; return 1; }
+  local display address
+  # -noreset: the server would reset when its last client leaves, under a window manager that is
+  # just connecting.
+  quorvel_host_told display Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp ||
+    return 1
   export DISPLAY=:$display
   # A fresh configuration home, so nobody's own settings change what the desktop does; set
   # before the bus starts, since the bus starts the settings daemons it activates with it.
   export XDG_CONFIG_HOME=$quorvel_host_dir/config
   mkdir -p "$XDG_CONFIG_HOME"
-  rm -f "$fifo" && mkfifo "$fifo"
-  dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$fifo" \
-    >"$quorvel_host_dir/dbus.log" 2>&1 &
-  quorvel_host_pids+=($!)
-  read -r -t 20 address <"$fifo" || { quorvel_host_fail "dbus-daemon did not start"; return 1; }
-  rm -f "$fifo"
+  quorvel_host_told address dbus-daemon --session --nofork --nosyslog --print-address=3 || return 1
   export DBUS_SESSION_BUS_ADDRESS=$address
 }
 
-quorvel_host_wm() {
-  quorvel_host_spawn "$@"
-  quorvel_host_poll 300 quorvel_host_has_wm || { quorvel_host_fail "$1 did not start"; return 1; }
-}
+quorvel_host_wm() { quorvel_host_serve 300 quorvel_host_has_wm "$@"; }
 
 quorvel_host_xfce_config() {
   local dir=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
@@ -149,24 +192,24 @@ INI
 
 # Starts xfce4-panel on the running xfwm4 and waits for its status tray's watcher.
 quorvel_host_xfce_panel() {
-  quorvel_host_spawn xfce4-panel --sm-client-disable
-  quorvel_host_poll 400 quorvel_host_has_watcher ||
-    { quorvel_host_fail "xfce4-panel gave no StatusNotifierWatcher"; return 1; }
+  quorvel_host_serve 400 quorvel_host_has_watcher xfce4-panel --sm-client-disable
 }
 
 # Starts lxqt-panel on the running openbox and waits for its status notifier's watcher.
 quorvel_host_lxqt_panel() {
   quorvel_host_lxqt_config
-  quorvel_host_spawn lxqt-panel
-  quorvel_host_poll 400 quorvel_host_has_watcher ||
-    { quorvel_host_fail "lxqt-panel gave no StatusNotifierWatcher"; return 1; }
+  quorvel_host_serve 400 quorvel_host_has_watcher lxqt-panel
 }
 
 # Starts trayer, an XEmbed tray, on the running host (openbox) and waits for it.
 quorvel_host_trayer() {
-  quorvel_host_spawn trayer --edge bottom --align right --widthtype request --height 24 \
-    --SetDockType true --transparent false
-  quorvel_host_poll 300 quorvel_host_has_xembed_tray || { quorvel_host_fail "trayer did not start"; return 1; }
+  quorvel_host_serve 300 quorvel_host_has_xembed_tray trayer --edge bottom --align right \
+    --widthtype request --height 24 --SetDockType true --transparent false
+}
+
+# Starts icewm, window manager and XEmbed tray, and waits for its tray (again after an end).
+quorvel_host_icewm() {
+  ICEWM_PRIVCFG=$quorvel_host_dir quorvel_host_serve 300 quorvel_host_has_wm_and_tray icewm
 }
 
 # GNOME Shell: the system bus it will not run without, and the extension that is its D-Bus tray.
@@ -325,18 +368,14 @@ quorvel_host_start() {
       ;;
     mate)
       quorvel_host_wm marco --no-composite --sm-disable || return 1
-      quorvel_host_spawn mate-panel --sm-disable
-      quorvel_host_poll 400 quorvel_host_has_watcher ||
-        { quorvel_host_fail "mate-panel gave no StatusNotifierWatcher"; return 1; }
+      quorvel_host_serve 400 quorvel_host_has_watcher mate-panel --sm-disable || return 1
       ;;
     openbox)
       quorvel_host_wm openbox --sm-disable || return 1
       ;;
     icewm)
       printf 'TaskBarShowTray=1\nTaskBarShowClock=0\nShowTaskBar=1\n' >"$quorvel_host_dir/preferences"
-      ICEWM_PRIVCFG=$quorvel_host_dir quorvel_host_wm icewm || return 1
-      quorvel_host_poll 300 quorvel_host_has_xembed_tray ||
-        { quorvel_host_fail "icewm gave no tray"; return 1; }
+      quorvel_host_icewm || return 1
       ;;
     kwin)
       # No OpenGL on Xvfb: KWin frames windows without compositing them.

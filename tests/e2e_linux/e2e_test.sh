@@ -80,14 +80,19 @@ case $case_name in
   readout)
     start
     sleep 1.2
+    # The line copied is the last tick's, so it lies between the running time just before the
+    # copy, less a tick and its rounding down, and the running time once it is read back.
+    up_before=$(cut -d' ' -f1 /proc/uptime)
     menu_key c
+    copied() { [[ $(xclip -o -selection clipboard 2>/dev/null) == Quorvel:* ]]; }
+    wait_for copied || fail "clipboard holds '$(xclip -o -selection clipboard 2>/dev/null)'"
     tip=$(xclip -o -selection clipboard)
-    up=$(cut -d' ' -f1 /proc/uptime)
+    up_after=$(cut -d' ' -f1 /proc/uptime)
     [[ $tip =~ ^Quorvel:\ (([0-9]+)\ Days?,\ )?([0-9]+)\ Hours?,\ ([0-9]{2})\ Minutes?,\ ([0-9]{2})\ Seconds?$ ]] ||
       fail "clipboard holds '$tip'"
     shown=$((${BASH_REMATCH[2]:-0} * 86400 + BASH_REMATCH[3] * 3600 + 10#${BASH_REMATCH[4]} * 60 + 10#${BASH_REMATCH[5]}))
-    diff=$((${up%.*} - shown))
-    [ "${diff#-}" -le 2 ] || fail "readout '$tip' is ${diff}s from /proc/uptime $up"
+    [ "$shown" -ge $((${up_before%.*} - 2)) ] && [ "$shown" -le "${up_after%.*}" ] ||
+      fail "readout '$tip' ($shown s) is not within /proc/uptime $up_before - 2 s .. $up_after"
     ;;
   window)
     start

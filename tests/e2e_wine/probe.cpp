@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainwindow/layout.h"
@@ -89,9 +90,20 @@ bool CheckReadout(HWND main) {
   const std::vector<HWND> labels = ReadoutLabels(main);
   if (labels.size() != kLabelCount) return Fail("eight readout labels");
   if (!WaitFor([&] { return !TextOf(labels[6]).empty(); }, 5000)) return Fail("a first tick");
+  // The labels are read one at a time, and a tick between two reads (at a minute's turn, say)
+  // would mix two readouts: they are read again until two readings agree.
   const ULONGLONG before = GetTickCount64();
   std::wstring texts[kLabelCount];
-  for (std::size_t i = 0; i < kLabelCount; ++i) texts[i] = TextOf(labels[i]);
+  bool steady = false;
+  for (int reading = 0; reading < 5 && !steady; ++reading) {
+    steady = true;
+    for (std::size_t i = 0; i < kLabelCount; ++i) {
+      std::wstring text = TextOf(labels[i]);
+      if (text != texts[i]) steady = false;
+      texts[i] = std::move(text);
+    }
+  }
+  if (!steady) return Fail("two readings of the labels alike");
   const ULONGLONG after = GetTickCount64();
   std::printf("readout: %ls %ls %ls %ls %ls %ls %ls %ls; clock %llu s\n", texts[0].c_str(),
               texts[1].c_str(), texts[2].c_str(), texts[3].c_str(), texts[4].c_str(),

@@ -91,20 +91,28 @@ own_display() {
   start_icewm
 }
 # Starts icewm on $DISPLAY (with --replace, when given it) and waits until it manages windows:
-# the one it replaces has ended, and the root names a check window that exists.
+# the one it replaces has ended, and the root names a check window that exists. One that ends
+# before it manages any is started once more (it can lose a display it has only just reached).
 start_icewm() {
-  local old=${icewm:-} i check
-  ICEWM_PRIVCFG=$icewm_home icewm "$@" >/dev/null 2>&1 &
-  icewm=$!
-  servers+=("$icewm")
-  for i in $(seq 300); do
-    if [ -z "$old" ] || ! kill -0 "$old" 2>/dev/null; then
-      check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
-      [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME >/dev/null 2>&1 && return 0
-    fi
-    sleep 0.1
+  local old=${icewm:-} i check attempt log=$icewm_home/icewm.log
+  for attempt in 1 2; do
+    ICEWM_PRIVCFG=$icewm_home icewm "$@" >"$log" 2>&1 &
+    icewm=$!
+    servers+=("$icewm")
+    for i in $(seq 300); do
+      if [ -z "$old" ] || ! kill -0 "$old" 2>/dev/null; then
+        check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+        [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME >/dev/null 2>&1 && return 0
+      fi
+      kill -0 "$icewm" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$icewm" 2>/dev/null && fail "icewm did not start on $DISPLAY (no window manager after 30 s)"
+    wait "$icewm" 2>/dev/null || true
+    unset "servers[-1]"
+    echo "icewm ended at once on $DISPLAY ($(tail -1 "$log"))"
   done
-  fail "icewm did not start on $DISPLAY"
+  fail "icewm did not start on $DISPLAY: it ended at once, twice"
 }
 servers=()
 
@@ -112,8 +120,7 @@ servers=()
 # across, 120..375 down, at 96 dpi) and says whether the popup menu opened; closes it again.
 menu_on_right_press() {
   local window X Y WIDTH HEIGHT SCREEN WINDOW
-  window=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1)
-  [ -n "$window" ] || fail "the window on the X server"
+  window=$(viewable_x_window) || fail "the window is not viewable on the X server"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $((X + 117)) $((Y + 16)) sleep 0.2 click 3
   probe menu-open || return 1
@@ -140,6 +147,17 @@ touched_no_setting() {
 }
 # The shown main window on the X server, by its caption.
 x_window() { xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1; }
+# The same, waited for (bounded): shown to Wine is not yet viewable on the X server while the
+# window manager is still framing it.
+viewable_x_window() {
+  local i window
+  for i in $(seq 50); do
+    window=$(x_window) || true
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 source "$(dirname "$0")/../e2e_linux/common.sh"
 
 wine reg delete "$key" /f >/dev/null 2>&1 || true
@@ -353,14 +371,14 @@ case $case in
     start
     probe shown || fail "probe"
     for restart in replace kill; do
-      xid=$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -1)
-      [ -n "$xid" ] || fail "the window on the X server"
+      xid=$(viewable_x_window) || fail "the window is not viewable on the X server"
       frame=$(xwininfo -tree -id "$xid" | awk '/Parent window id/ { print $4 }')
       if [ "$restart" = replace ]; then
         start_icewm --replace
       else
         kill "$icewm"
         wait "$icewm" 2>/dev/null || true
+        unset "servers[-1]"
         start_icewm
       fi
       # Taken over: the window sits in a frame of the new window manager.

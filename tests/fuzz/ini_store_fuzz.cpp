@@ -133,7 +133,6 @@ void RequireOnlyItsEntryChanged(const ini::Document& before, const ini::Document
                 ValueOf(before, entry.section, entry.line->name),
             "a write changed another entry");
   }
-  std::size_t kept = 0;
   std::size_t added = 0;
   std::string section;
   std::size_t next = 0;
@@ -149,7 +148,6 @@ void RequireOnlyItsEntryChanged(const ini::Document& before, const ini::Document
     }
     Require(next < after.lines.size(), "a write lost or reordered another line");
     ++next;
-    ++kept;
   }
   added += after.lines.size() - next;
   Require(added <= 3, "a write added more than its entry and a section header");

@@ -33,8 +33,12 @@ $expected"
     index=$([ "$size" = 16 ] && echo 1 || echo 2)
     extracted="$work/$name/${name}_${index}_${size}x${size}x${bpp}.png"
     png="$dir/$name-$size.png"
-    [ "$(identify -format '%w %h %[channels]' "$png")" = "$size $size srgba" ] ||
-      fail "$png is not a $size x $size RGBA picture"
+    # Read from the PNG's own header (width, height, bit depth, colour type 6: RGB with alpha),
+    # not from an image tool, whose way of naming the channels differs from version to version.
+    header=$("$python" -c 'import struct, sys
+d = open(sys.argv[1], "rb").read(29)
+print(*struct.unpack(">4xII2B", d[12:26]) if d[12:16] == b"IHDR" else ["no PNG header"])' "$png")
+    [ "$header" = "$size $size 8 6" ] || fail "$png is not a $size x $size RGBA picture: $header"
     # Transparent pixels compare as equal whatever colour they carry.
     diff=$(compare -metric AE "$extracted" "$png" null: 2>&1) || true
     [ "$diff" = 0 ] || fail "$name.ico's $size px image differs from $png in $diff pixels"

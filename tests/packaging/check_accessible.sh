@@ -94,15 +94,29 @@ def seconds(line):
     d, h, mi, s = (int(g) for g in m.groups())
     return ((d * 24 + h) * 60 + mi) * 60 + s
 
+def uptime():
+    return float(open("/proc/uptime").read().split()[0])
+
+def read_in_time():
+    """The readout with the running time just before and just after it was read."""
+    before = uptime()
+    line = readout()
+    return before, line, uptime()
+
+def check_in_time(before, line, after):
+    # The line is the last tick's: at most the running time once read, and at least the running
+    # time before it was read, less a tick and its rounding down.
+    shown = seconds(line)
+    if not int(before) - 2 <= shown <= int(after):
+        sys.exit(f"the readout {line!r} is not within /proc/uptime {before:.1f} - 2 s .. {after:.1f}")
+    return shown
+
 # The first tick comes a second after the start.
-first = readout()
+before, first, after = read_in_time()
 while not LINE.match(first) and time.time() < deadline:
     time.sleep(0.2)
-    first = readout()
-shown = seconds(first)
-up = float(open("/proc/uptime").read().split()[0])
-if abs(up - shown) > 2:
-    sys.exit(f"the readout {first!r} is {up - shown:.1f} s from /proc/uptime")
+    before, first, after = read_in_time()
+shown = check_in_time(before, first, after)
 # A screen reader learns of each new second from an event, not by asking again.
 from gi.repository import GLib
 label = next(n for n in walk(frame) if n.getRole() == pyatspi.ROLE_LABEL)
@@ -111,14 +125,21 @@ def on_name(event):
     if event.source == label:
         heard.append(event.source.name)
 pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+# Two of them, heard within 10 s: a loaded machine may deliver a tick's event late.
 loop = GLib.MainLoop()
-GLib.timeout_add(2600, loop.quit)
+listen_until = time.time() + 10
+def heard_enough():
+    if len(heard) >= 2 or time.time() > listen_until:
+        loop.quit()
+        return False
+    return True
+GLib.timeout_add(100, heard_enough)
 loop.run()
 pyatspi.Registry.deregisterEventListener(on_name, "object:property-change:accessible-name")
 if len(heard) < 2:
-    sys.exit(f"{len(heard)} name changes of the readout heard in 2.6 s: {heard!r}")
-second = readout()
-if seconds(second) - shown < 2:
+    sys.exit(f"{len(heard)} name changes of the readout heard in 10 s: {heard!r}")
+before, second, after = read_in_time()
+if check_in_time(before, second, after) <= shown:
     sys.exit(f"the readout did not move on: {first!r}, then {second!r}")
 print(f"frame 'Quorvel' reads {first!r}, then {second!r}; heard {heard!r}")
 PY

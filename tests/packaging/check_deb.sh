@@ -30,7 +30,7 @@ version=$("$quorvel" --version | head -1 | sed 's/^Quorvel //')
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
   fail "Depends lacks Qt Widgets: $(dpkg-deb -f "$deb" Depends)"
 # The labels are laid out for Arial's metrics; a system with no such font cuts them.
-dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qx 'fonts-liberation2 | fonts-liberation' ||
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qx 'fonts-liberation (>= 1:2.1) | fonts-liberation2' ||
   fail "Depends names no font with Arial's metrics: $(dpkg-deb -f "$deb" Depends)"
 
 root=$work/root

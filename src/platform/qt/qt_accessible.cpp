@@ -52,12 +52,16 @@ QString ReadoutLine(const QuorvelWidget& widget) {
   return parts.join(QLatin1Char(' '));
 }
 
-void MakeReadoutAccessible(QuorvelWidget& widget) {
+void InstallReadoutAccessibility() {
   static const bool installed = [] {
     QAccessible::installFactory(ReadoutFactory);
     return true;
   }();
   (void)installed;
+}
+
+void MakeReadoutAccessible(QuorvelWidget& widget) {
+  InstallReadoutAccessibility();
   widget.setAccessibleName(widget.windowTitle());
 }
 

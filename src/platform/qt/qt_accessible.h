@@ -8,6 +8,11 @@ namespace quorvel::qt {
 
 class QuorvelWidget;
 
+// Makes frmQuorvel's window a frame and Frame1 the readout line for assistive tools. Called before
+// the window is made: Qt keeps the first accessible interface made for a widget, and Qt 6.8 makes
+// the window's as soon as its caption is set.
+void InstallReadoutAccessibility();
+
 // Names the window and makes Frame1 stand for the readout line; the eight labels are drawn as
 // before but are not offered to assistive tools one by one.
 void MakeReadoutAccessible(QuorvelWidget& widget);

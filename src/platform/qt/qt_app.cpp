@@ -18,6 +18,9 @@ std::array<QtLabel, kLabelCount> MakeLabels(QuorvelWidget& widget) {
 }
 
 std::unique_ptr<QuorvelWidget> MakeWidget(Twips twips) {
+  // NOTE: before the window, whose caption makes Qt 6.8 create and keep a plain accessible
+  // interface for it (a "filler" to AT-SPI, not a frame) when no factory says otherwise.
+  InstallReadoutAccessibility();
   auto widget = std::make_unique<QuorvelWidget>(twips);
   widget->setWindowIcon(AppIcon());
   return widget;
