@@ -1,6 +1,7 @@
 // One tick of the readout.
 #include "readout/refresh.h"
 
+#include <algorithm>
 #include <string>
 
 namespace quorvel {
@@ -35,6 +36,17 @@ void RefreshReadout(Clock& clock, const ReadoutLabels& labels, TrayIcon& tray, R
     shown.tip.assign(scratch.tip);
     tray.SetTipText(shown.tip);
   }
+}
+
+unsigned NextTickWaitMs(std::uint64_t count, unsigned period_ms) {
+  const std::uint64_t period = period_ms;
+  const std::uint64_t phase = count % period;
+  if (phase < period / 2) return static_cast<unsigned>(period - phase);
+  // Past the half second (the first tick, or one that came late), the readout already shows the
+  // next second: the tick after it comes past the next half second and little more than a second
+  // later, so each still shows a new second while the ticks go back to the whole second.
+  const std::uint64_t longest_wait = period + period / 20;
+  return static_cast<unsigned>(std::min(2 * period - phase, longest_wait));
 }
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "platform/platform.h"
 #include "readout/running_time.h"
@@ -27,5 +28,12 @@ struct ReadoutLabels {
 // written.
 void RefreshReadout(Clock& clock, const ReadoutLabels& labels, TrayIcon& tray, ReadoutTexts& shown,
                     ReadoutTexts& scratch);
+
+// The wait, in milliseconds, from a tick at `count` to the next one of a timer of `period_ms`
+// (Timer1's 1000), so that ticks come just after the clock's whole second. The readout rounds to
+// the nearest second, so a tick there is half a second away from where the readout changes, and one
+// that comes early or late by less than that still shows the next second; ticks that had drifted
+// onto the half second would show one second twice and skip the next.
+unsigned NextTickWaitMs(std::uint64_t count, unsigned period_ms);
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 // The running-time breakdown and the readout texts.
 #include "readout/running_time.h"
+#include "readout/refresh.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,35 @@ TEST(SplitRunningTime, AgreesWithTheFloatingPointRuleOnAMillionCounts) {
   while (counts.size() < 1'000'000) counts.push_back(below_2_32(random));
   for (std::uint64_t count : counts) {
     ASSERT_EQ(SplitRunningTime(count), SplitInFloatingPoint(count)) << count;
+  }
+}
+
+// Timer1 started at any moment of a second, and each tick late by up to 0.45 s: from the second
+// tick on, every tick shows the next second, none twice and none skipped.
+TEST(NextTickWaitMs, EveryTickShowsTheNextSecondWhateverItsStartAndLateness) {
+  const auto second_shown = [](std::uint64_t count) {
+    const RunningTime t = SplitRunningTime(count);
+    return ((t.days * 24ULL + t.hours) * 60 + t.minutes) * 60 + t.seconds;
+  };
+  std::minstd_rand lateness_of(7);
+  for (const std::uint64_t start :
+       {10'000ULL, 10'001ULL, 10'300ULL, 10'499ULL, 10'500ULL, 10'501ULL, 10'700ULL, 10'999ULL}) {
+    std::uint64_t count = start;
+    std::uint64_t shown = second_shown(count);
+    for (int tick = 0; tick < 120; ++tick) {
+      const unsigned wait = NextTickWaitMs(count, 1000);
+      ASSERT_GE(wait, 500U) << "tick " << tick << " from " << start;
+      ASSERT_LE(wait, 1050U) << "tick " << tick << " from " << start;
+      count += wait + lateness_of() % 450;
+      const std::uint64_t now = second_shown(count);
+      // A start on the very half second may show either of its two seconds (an exact half rounds
+      // to the even one), so the tick after it may pass one by.
+      if (tick > 0) {
+        ASSERT_EQ(now, shown + 1) << "tick " << tick << " from " << start << " at " << count
+                                  << " ms";
+      }
+      shown = now;
+    }
   }
 }
 

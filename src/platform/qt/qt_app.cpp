@@ -1,9 +1,6 @@
 // Wiring of the Qt objects to frmQuorvel.
 #include "platform/qt/qt_app.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "platform/qt/qt_accessible.h"
 #include "platform/qt/qt_icons.h"
 
@@ -70,19 +67,8 @@ QtQuorvel::QtQuorvel(SettingsStore& store, Process& process, Clock& clock)
 }
 
 void QtQuorvel::KeepTickOnTheSecond() {
-  // Ticks just after the whole second are half a second away from where the rounded readout
-  // changes, so a tick that comes early or late by less than that still shows the next second.
-  const auto period = static_cast<std::int64_t>(kTimer1IntervalMs);
-  const auto phase = static_cast<std::int64_t>(clock_.MillisecondsSinceStart() % kTimer1IntervalMs);
-  if (phase < period / 2) {
-    timer_.setInterval(static_cast<int>(period - phase));
-    return;
-  }
-  // Past the half second (the first tick, or one that came late), the readout already shows the
-  // next second: the tick after it comes past the next half second and little more than a second
-  // later, so each still shows a new second while the ticks go back to the whole second.
-  constexpr std::int64_t kLongestWait = 1050;
-  timer_.setInterval(static_cast<int>(std::min(2 * period - phase, kLongestWait)));
+  timer_.setInterval(
+      static_cast<int>(NextTickWaitMs(clock_.MillisecondsSinceStart(), kTimer1IntervalMs)));
 }
 
 void QtQuorvel::Start() {
