@@ -18,6 +18,10 @@ constexpr UINT kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED
 void MainWindow::OnTimer(UINT_PTR id) {
   if (id == kTickTimer) {
     form_->Timer1_Timer();
+    // The next tick just after the clock's whole second, where the rounded readout is furthest
+    // from changing (SetTimer with the same id replaces the wait).
+    SetTimer(hwnd_, kTickTimer,
+             NextTickWaitMs(services_.clock.MillisecondsSinceStart(), kTimer1IntervalMs), nullptr);
   } else if (id == Win32TrayIcon::kRetryTimer) {
     tray_.OnRetryTimer();
   } else if (id == kRemapTimer) {
