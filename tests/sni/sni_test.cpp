@@ -276,7 +276,9 @@ TEST_F(SniTest, TheItemTellsTheHostWhatItIsInFewBytesAndNoXEmbedIconShows) {
     const QIcon themed = QIcon::fromTheme("quorvel-tray");
     QList<int> sizes;
     for (const QSize& size : themed.availableSizes()) sizes.append(size.width());
+    // Qt 6.8 also lists the scalable picture, at its nominal size.
     std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     EXPECT_EQ(sizes, (QList<int>{16, 22, 24, 32, 48})) << path.toStdString();
     EXPECT_TRUE(QFile::exists(path + "/hicolor/scalable/apps/quorvel-tray.svg"));
     QIcon::setThemeSearchPaths(paths);
