@@ -167,6 +167,17 @@ BOOL CALLBACK CountMain(HWND hwnd, LPARAM count) {
   return TRUE;
 }
 
+// Names the main windows there are, for a step that finds none by its caption.
+BOOL CALLBACK PrintMain(HWND hwnd, LPARAM) {
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (std::wstring_view(name) != MainWindow::ClassName()) return TRUE;
+  wchar_t title[64] = {};
+  GetWindowTextW(hwnd, title, 64);
+  std::printf("  a main window: \"%ls\", %s\n", title, IsWindowVisible(hwnd) ? "shown" : "hidden");
+  return TRUE;
+}
+
 // Quorvel's main windows in this session: one for each copy running.
 int MainWindowCount() {
   int count = 0;
@@ -220,7 +231,10 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
     used = 1;
     return MakeReadOnly(arg1) || Fail("the section made read-only");
   }
-  if (main == nullptr) return Fail("the window exists");
+  if (main == nullptr) {
+    EnumWindows(PrintMain, 0);
+    return Fail("the window exists");
+  }
   // The icon is offered once the window has started; a shell that is still coming up takes it
   // at a later offer.
   if (name == "tray") return WaitFor([&] { return IconPresent(main); }) || Fail("the tray icon");
