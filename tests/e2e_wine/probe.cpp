@@ -231,6 +231,8 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
     used = 1;
     return MakeReadOnly(arg1) || Fail("the section made read-only");
   }
+  // Waits for the window to go, which it may have done before this step began.
+  if (name == "gone") return WaitFor([] { return MainHwnd() == nullptr; }) || Fail("the end");
   if (main == nullptr) {
     EnumWindows(PrintMain, 0);
     return Fail("the window exists");
@@ -274,7 +276,6 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
     return WaitFor([] { return !IsWindowVisible(MainHwnd()); }, 5000) || Fail("minimised hides");
   }
   if (name == "close") return PostMessageW(main, WM_CLOSE, 0, 0) || Fail("WM_CLOSE posted");
-  if (name == "gone") return WaitFor([] { return MainHwnd() == nullptr; }) || Fail("the end");
   std::printf("unknown step %s\n", step);
   return false;
 }
