@@ -69,7 +69,8 @@ quorvel_host_serve() {
       sleep 0.1
     done
     "$ready" 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null && { quorvel_host_fail "$1 did not start (not ready in time)"; return 1; }
+    kill -0 "$pid" 2>/dev/null &&
+      { quorvel_host_fail "$1 did not start: $ready still false after $((tries / 10)) s"; return 1; }
     wait "$pid" 2>/dev/null || true
     unset "quorvel_host_pids[-1]"
     printf 'hosts.sh: %s ended at once (%s)\n' "$1" \
@@ -215,6 +216,7 @@ quorvel_host_icewm() {
 # GNOME Shell: the system bus it will not run without, and the extension that is its D-Bus tray.
 # NOTE: gnome-shell 43 exits at start when it cannot connect to a system bus (loginManager.js);
 # a private one with nothing on it is enough, and keeps the machine's own services out of reach.
+quorvel_host_has_gnome_system_bus() { test -S "$quorvel_host_dir/system_bus_socket"; }
 quorvel_host_gnome_system_bus() {
   local dir=$quorvel_host_dir
   cat >"$dir/system.conf" <<XML
@@ -238,9 +240,8 @@ quorvel_host_gnome_system_bus() {
   </policy>
 </busconfig>
 XML
-  quorvel_host_spawn dbus-daemon --config-file="$dir/system.conf" --nofork --nosyslog
-  quorvel_host_poll 100 test -S "$dir/system_bus_socket" ||
-    { quorvel_host_fail "the private system bus did not start"; return 1; }
+  quorvel_host_serve 100 quorvel_host_has_gnome_system_bus \
+    dbus-daemon --config-file="$dir/system.conf" --nofork --nosyslog || return 1
   quorvel_host_gnome_system=unix:path=$dir/system_bus_socket
   # gnome-shell keeps sockets of its own there; the user's own runtime folder is not ours.
   export XDG_RUNTIME_DIR=$dir/runtime
@@ -253,9 +254,10 @@ XML
 # Starts (or, after quorvel_host_end gnome-shell, starts again) the shell on the running display
 # and waits for the extension's StatusNotifierWatcher.
 quorvel_host_gnome_shell() {
-  DBUS_SYSTEM_BUS_ADDRESS=$quorvel_host_gnome_system quorvel_host_spawn gnome-shell --x11 --replace
-  quorvel_host_poll 600 quorvel_host_has_watcher ||
-    { quorvel_host_fail "gnome-shell gave no StatusNotifierWatcher (is its AppIndicator extension installed?)"; return 1; }
+  # A shell that runs but never offers the watcher is named with it: is its AppIndicator extension
+  # installed?
+  DBUS_SYSTEM_BUS_ADDRESS=$quorvel_host_gnome_system \
+    quorvel_host_serve 600 quorvel_host_has_watcher gnome-shell --x11 --replace
 }
 
 # Ends one program of the running desktop (trayer, a panel, the window manager) by its PID, so
