@@ -112,10 +112,8 @@ void FrmQuorvel::Form_Load() {
   const float farthest = window.MaxEdgeTwips();
   const std::optional<float> top_edge = StoredEdge(top, separator, farthest);
   const std::optional<float> left_edge = StoredEdge(left, separator, farthest);
-  // Each edge on its own: one that is not stored stays where it is.
-  if (top_edge || left_edge) {
-    window.Move(left_edge ? *left_edge : window.Left(), top_edge ? *top_edge : window.Top());
-  }
+  // Each edge on its own: one that is not stored stays at the designed place.
+  if (top_edge || left_edge) window.Move(left_edge, top_edge);
 }
 
 void FrmQuorvel::Timer1_Timer() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,10 @@ class Window {
   virtual void SetVisible(bool visible) = 0;
   virtual float Top() const = 0;
   virtual float Left() const = 0;
-  // Moves the outer top-left corner; the size stays. Shown or not, the window stands there next.
-  virtual void Move(float left, float top) = 0;
+  // Moves the outer left and top edges, each one given; the size stays. Shown or not, the window
+  // stands there next. An edge not given keeps its place: on a window never shown, where the
+  // window's designed place puts it, whatever frame the window system gives it.
+  virtual void Move(std::optional<float> left, std::optional<float> top) = 0;
   // False where the window system can neither report nor place a window (a bare Wayland session).
   virtual bool PositionKnown() const = 0;
   // The farthest from the screen's corner, in twips, that the window system can place an edge.

@@ -92,26 +92,26 @@ TEST_F(Startup, EachEdgeIsAppliedOrIgnoredOnItsOwn) {
     const char* left;
     std::vector<std::string> applied;
   };
-  // The window stands at left 222, top 111 before the start; an edge not applied stays there.
+  // An edge not applied is not given ("-"), so the window system keeps it at the designed place.
   const Case cases[] = {
-      {"45000", "2000", {"frmQuorvel.Move 2000,111"}},
-      {"1500", "45000", {"frmQuorvel.Move 222,1500"}},
-      {"45000.0", "45000", {"frmQuorvel.Move 222,45000"}},
-      {nullptr, "2000", {"frmQuorvel.Move 2000,111"}},
+      {"45000", "2000", {"frmQuorvel.Move 2000,-"}},
+      {"1500", "45000", {"frmQuorvel.Move -,1500"}},
+      {"45000.0", "45000", {"frmQuorvel.Move -,45000"}},
+      {nullptr, "2000", {"frmQuorvel.Move 2000,-"}},
       {"", "", {}},
-      {"1860", nullptr, {"frmQuorvel.Move 222,1860"}},
+      {"1860", nullptr, {"frmQuorvel.Move -,1860"}},
+      {"1500", "3000", {"frmQuorvel.Move 3000,1500"}},
       // Texts that are no window edge at all are ignored, never applied as nonsense.
       {"junk", "12abc", {}},
       {"nan", "inf", {}},
       {"1e999", "-1e999", {}},
       {"99999999999999999999999999999999999999999999", "-4000000000", {}},
-      {"-15", "600000", {"frmQuorvel.Move 222,-15"}},
+      {"-15", "600000", {"frmQuorvel.Move -,-15"}},
   };
   for (const Case& c : cases) {
     FakePlatform q;
     if (c.top) q.store.Seed(kSectionWindowPos, kKeyTop, c.top);
     if (c.left) q.store.Seed(kSectionWindowPos, kKeyLeft, c.left);
-    q.window.Move(222, 111);
     q.ClearLog();
     FrmQuorvel f(q.Parts());
     f.Form_Load();
@@ -131,7 +131,7 @@ TEST_F(Startup, ReadsAFractionWrittenUnderEitherLocale) {
   const Case cases[] = {
       {",", "1860,5", "120.5", "frmQuorvel.Move 120.5,1860.5"},
       {".", "3000,5", "4500.5", "frmQuorvel.Move 4500.5,3000.5"},
-      {",", "3000.5", "1,5,0", "frmQuorvel.Move 4035,3000.5"},  // nonsense is never applied
+      {",", "3000.5", "1,5,0", "frmQuorvel.Move -,3000.5"},  // nonsense is never applied
       {".", "1.234,5", "1,234.5", nullptr},
   };
   for (const Case& c : cases) {

@@ -168,10 +168,51 @@ keeps_place() {
   done
 }
 
+# The client area's top-left corner in device pixels, as the X server has it.
+client_at() {
+  local w cx cy
+  w=$(main_window) || return 1
+  eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print "cx=" $4} /Absolute upper-left Y/ {print "cy=" $4}')"
+  echo "$cx,$cy"
+}
+# Starts with the stored Top and Left given ("-" for none) and checks each edge on its own: a
+# usable one puts the frame's outer edge there, and any other leaves the client area's edge at
+# the designed place, 4080 twips from the left and 1860 from the top (272 and 124 pixels).
+stands() {
+  local frame client
+  frame=$(frame_at) && client=$(client_at) || return 1
+  { [ "$want_x" = designed ] && [ "${client%,*}" = 272 ] || [ "${frame%,*}" = "$want_x" ]; } &&
+    { [ "$want_y" = designed ] && [ "${client#*,}" = 124 ] || [ "${frame#*,}" = "$want_y" ]; }
+}
+edges_on_their_own() {
+  local top=$1 left=$2
+  want_x=$3 want_y=$4
+  { printf '[WindowPos]\nMini=no\n'
+    [ "$top" = - ] || printf 'Top=%s\n' "$top"
+    [ "$left" = - ] || printf 'Left=%s\n' "$left"; } >"$ini"
+  start
+  wait_for stands ||
+    fail "Top=$top Left=$left: framed at $(frame_at), client at $(client_at), not at $want_x,$want_y"
+  sleep 0.5 # past the moment a window manager that moves new windows would have moved it
+  stands || fail "Top=$top Left=$left: moved to frame $(frame_at), client $(client_at)"
+  quorvel_host_kill "$pid"
+  pid=
+}
+
 case $desktop:$case_name in
   *:place)
     # KWin never sends frame extents for a window it has not framed; the place must not need them.
     keeps_place 7500 3000 3
+    # Top, Left: the edge stored, or the designed place's where none is usable (left out,
+    # "45000", damaged).
+    edges_on_their_own - - designed designed
+    edges_on_their_own 45000 3000 200 designed
+    edges_on_their_own - 3000 200 designed
+    edges_on_their_own 12ab 3000 200 designed
+    edges_on_their_own 7500 - designed 500
+    edges_on_their_own 7500 45000 designed 500
+    edges_on_their_own 7500 1,5,0 designed 500
+    edges_on_their_own 7500 3000 200 500
     ;;
   *:off_screen)
     # Partly off the right edge of the 1280-pixel screen, then partly off the left one.

@@ -63,7 +63,8 @@ quorvel_host_serve() {
       sleep 0.1
     done
     "$ready" 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null && { quorvel_host_fail "$1 did not start (not ready in time)"; return 1; }
+    kill -0 "$pid" 2>/dev/null &&
+      { quorvel_host_fail "$1 did not start: $ready still false after $((tries / 10)) s"; return 1; }
     wait "$pid" 2>/dev/null || true
     unset "quorvel_host_pids[-1]"
     printf 'hosts.sh: %s ended at once (%s)\n' "$1" \

@@ -80,8 +80,9 @@ case $case_name in
   readout)
     start
     sleep 1.2
-    # The line copied is the last tick's, so it lies between the running time just before the
-    # copy, less a tick and its rounding down, and the running time once it is read back.
+    # The line copied is the last tick's, rounded to the nearest second, so it lies between the
+    # running time just before the copy, less a tick and a second, and the running time once it
+    # is read back, rounded (/proc/uptime gives hundredths).
     up_before=$(cut -d' ' -f1 /proc/uptime)
     menu_key c
     copied() { [[ $(xclip -o -selection clipboard 2>/dev/null) == Quorvel:* ]]; }
@@ -91,8 +92,8 @@ case $case_name in
     [[ $tip =~ ^Quorvel:\ (([0-9]+)\ Days?,\ )?([0-9]+)\ Hours?,\ ([0-9]{2})\ Minutes?,\ ([0-9]{2})\ Seconds?$ ]] ||
       fail "clipboard holds '$tip'"
     shown=$((${BASH_REMATCH[2]:-0} * 86400 + BASH_REMATCH[3] * 3600 + 10#${BASH_REMATCH[4]} * 60 + 10#${BASH_REMATCH[5]}))
-    [ "$shown" -ge $((${up_before%.*} - 2)) ] && [ "$shown" -le "${up_after%.*}" ] ||
-      fail "readout '$tip' ($shown s) is not within /proc/uptime $up_before - 2 s .. $up_after"
+    [ "$shown" -ge $((${up_before%.*} - 2)) ] && [ "$shown" -le $(((10#${up_after/./} + 50) / 100)) ] ||
+      fail "readout '$tip' ($shown s) is not within /proc/uptime $up_before - 2 s .. $up_after + 0.5 s"
     ;;
   window)
     start

@@ -167,6 +167,17 @@ BOOL CALLBACK CountMain(HWND hwnd, LPARAM count) {
   return TRUE;
 }
 
+// Names the main windows there are, for a step that finds none by its caption.
+BOOL CALLBACK PrintMain(HWND hwnd, LPARAM) {
+  wchar_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  if (std::wstring_view(name) != MainWindow::ClassName()) return TRUE;
+  wchar_t title[64] = {};
+  GetWindowTextW(hwnd, title, 64);
+  std::printf("  a main window: \"%ls\", %s\n", title, IsWindowVisible(hwnd) ? "shown" : "hidden");
+  return TRUE;
+}
+
 // Quorvel's main windows in this session: one for each copy running.
 int MainWindowCount() {
   int count = 0;
@@ -220,7 +231,12 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
     used = 1;
     return MakeReadOnly(arg1) || Fail("the section made read-only");
   }
-  if (main == nullptr) return Fail("the window exists");
+  // Waits for the window to go, which it may have done before this step began.
+  if (name == "gone") return WaitFor([] { return MainHwnd() == nullptr; }) || Fail("the end");
+  if (main == nullptr) {
+    EnumWindows(PrintMain, 0);
+    return Fail("the window exists");
+  }
   // The icon is offered once the window has started; a shell that is still coming up takes it
   // at a later offer.
   if (name == "tray") return WaitFor([&] { return IconPresent(main); }) || Fail("the tray icon");
@@ -260,7 +276,6 @@ bool Step(const char* step, const char* arg1, const char* arg2, int& used) {
     return WaitFor([] { return !IsWindowVisible(MainHwnd()); }, 5000) || Fail("minimised hides");
   }
   if (name == "close") return PostMessageW(main, WM_CLOSE, 0, 0) || Fail("WM_CLOSE posted");
-  if (name == "gone") return WaitFor([] { return MainHwnd() == nullptr; }) || Fail("the end");
   std::printf("unknown step %s\n", step);
   return false;
 }

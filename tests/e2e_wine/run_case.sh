@@ -27,7 +27,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAILED: $*"; exit 1; }
+fail() {
+  echo "FAILED: $*"
+  # Whether the program still ran, or how it ended, tells the probe's failures from the program's.
+  if [ -n "$pid" ]; then
+    local code=0
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "Quorvel.exe still runs"
+    else
+      wait "$pid" || code=$?
+      pid=
+      echo "Quorvel.exe has ended, status $code"
+    fi
+  fi
+  exit 1
+}
 seed() { wine reg add "$key\\$1" /v "$2" /t "${4:-REG_SZ}" /d "$3" /f >/dev/null 2>&1 || fail "seeding $1 $2"; }
 # The text stored under WindowPos or Options, or nothing when absent.
 stored() {

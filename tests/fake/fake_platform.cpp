@@ -55,10 +55,12 @@ void FakeWindow::SetLeft(float twips) {
   log_.push_back(name_ + ".Left=" + Number(twips));
 }
 
-void FakeWindow::Move(float left, float top) {
-  left_ = left;
-  top_ = top;
-  log_.push_back(name_ + ".Move " + Number(left) + "," + Number(top));
+void FakeWindow::Move(std::optional<float> left, std::optional<float> top) {
+  if (left) left_ = *left;
+  if (top) top_ = *top;
+  // An edge not given shows as "-": it keeps its place, which only a real window system knows.
+  log_.push_back(name_ + ".Move " + (left ? Number(*left) : "-") + "," +
+                 (top ? Number(*top) : "-"));
 }
 
 void FakeWindow::SetTopmost(bool topmost) {

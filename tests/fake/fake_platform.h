@@ -40,7 +40,7 @@ class FakeWindow : public Window {
   void SetVisible(bool visible) override;
   float Top() const override { return top_; }
   float Left() const override { return left_; }
-  void Move(float left, float top) override;
+  void Move(std::optional<float> left, std::optional<float> top) override;
   bool PositionKnown() const override { return position_known; }
   float MaxEdgeTwips() const override { return max_edge_twips; }
   float OuterWidth() const override { return outer_width; }

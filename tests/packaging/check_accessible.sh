@@ -104,11 +104,11 @@ def read_in_time():
     return before, line, uptime()
 
 def check_in_time(before, line, after):
-    # The line is the last tick's: at most the running time once read, and at least the running
-    # time before it was read, less a tick and its rounding down.
+    # The line is the last tick's, rounded to the nearest second: at most the running time once
+    # read, rounded, and at least the running time before it was read, less a tick and a second.
     shown = seconds(line)
-    if not int(before) - 2 <= shown <= int(after):
-        sys.exit(f"the readout {line!r} is not within /proc/uptime {before:.1f} - 2 s .. {after:.1f}")
+    if not int(before) - 2 <= shown <= after + 0.5:
+        sys.exit(f"the readout {line!r} is not within /proc/uptime {before:.2f} - 2 s .. {after:.2f} + 0.5 s")
     return shown
 
 # The first tick comes a second after the start.

@@ -31,6 +31,12 @@ QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips)
     const auto start = qOverload<>(&QTimer::start);
     QObject::connect(widget_->windowHandle(), &QWindow::xChanged, &remember_place_, start);
     QObject::connect(widget_->windowHandle(), &QWindow::yChanged, &remember_place_, start);
+    // A window waiting for its frame to be told (KeepAskedPlace) is framed by a move of its own.
+    const auto framed = [this] {
+      if (asked_place_) KeepAskedPlace();
+    };
+    QObject::connect(widget_->windowHandle(), &QWindow::xChanged, widget_, framed);
+    QObject::connect(widget_->windowHandle(), &QWindow::yChanged, widget_, framed);
   }
   if (OnWayland()) {
     title_bar_states_ =
@@ -81,7 +87,7 @@ void QtWindow::SetState(WindowState state) {
 void QtWindow::SetVisible(bool visible) {
   if (!widget_ || closed_ || visible == widget_->isVisible()) return;
   if (!visible) {
-    offscreen_outer_ = OuterOrigin();
+    offscreen_place_ = AskedPlace{OuterOrigin()};
     widget_->hide();
     return;
   }
@@ -89,13 +95,13 @@ void QtWindow::SetVisible(bool visible) {
   // Shown in the normal state: a window hidden as minimised still has Qt's minimised state.
   const Qt::WindowStates states = widget_->windowState();
   if (states.testFlag(Qt::WindowMinimized)) widget_->setWindowState(states & ~Qt::WindowMinimized);
-  const std::optional<QPoint> outer = offscreen_outer_;
-  offscreen_outer_.reset();
-  if (outer && x11::Available()) PlaceBeforeMap(*outer);
+  const std::optional<AskedPlace> place = offscreen_place_;
+  offscreen_place_.reset();
+  if (place && x11::Available()) PlaceBeforeMap(*place);
   widget_->show();
   if (x11::Available()) {
     framed_before_ = true;
-    asked_outer_ = outer;
+    asked_place_ = place;
     remember_place_.start();
   }
 }

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/qt_twips.h"
+#include "platform/qt/x11_state.h"
 #include "platform/qt/x11_watch.h"
 
 namespace quorvel::qt {
@@ -22,6 +23,19 @@ class ExposeWatch : public QObject {
 
  private:
   std::function<void()> exposed_;
+};
+
+// Where a window not on screen is to stand, in device pixels: each edge the frame's outer one, or,
+// on a window never framed where no edge was asked for, its client area's own (the designed
+// place), since the frame the window manager will give it is not known yet.
+struct AskedPlace {
+  QPoint point;
+  bool client_x = false;
+  bool client_y = false;
+  // The frame's outer corner, for a window manager whose frame is `m`.
+  QPoint Outer(const x11::FrameExtents& m) const {
+    return {client_x ? point.x() - m.left : point.x(), client_y ? point.y() - m.top : point.y()};
+  }
 };
 
 // The Window operations on one top-level QWidget, which this object owns: it is deleted with it,
@@ -39,7 +53,7 @@ class QtWindow : public Window {
   void SetVisible(bool visible) override;
   float Top() const override;
   float Left() const override;
-  void Move(float left, float top) override;
+  void Move(std::optional<float> left, std::optional<float> top) override;
   bool PositionKnown() const override;
   float MaxEdgeTwips() const override;
   float OuterWidth() const override;
@@ -60,8 +74,8 @@ class QtWindow : public Window {
   void AllowedActionsChanged();
   // Puts a shown window's client area's top-left corner at `client`, in device pixels.
   void PlaceClient(QPoint client);
-  // Asks for a window about to be mapped with its frame's outer corner at `outer`.
-  void PlaceBeforeMap(QPoint outer);
+  // Asks for a window about to be mapped to stand at `place`.
+  void PlaceBeforeMap(const AskedPlace& place);
   // Where the client area's top-left corner stands, in device pixels.
   QPoint ClientOrigin() const;
   // Where the frame's outer top-left corner stands, in device pixels.
@@ -77,13 +91,12 @@ class QtWindow : public Window {
   bool wm_refuses_minimise_ = false;
   std::unique_ptr<x11::AllowedActionsWatch> allowed_actions_;
   bool closed_ = false;
-  // While the window is not on screen: where its frame's outer corner was asked to stand, or
-  // stood when it was hidden, in device pixels. Qt's own record of it is only as exact as a
-  // logical pixel.
-  std::optional<QPoint> offscreen_outer_;
-  // X11: where the frame's outer corner was asked to stand when the window was last mapped, until
-  // the window manager has placed it.
-  std::optional<QPoint> asked_outer_;
+  // While the window is not on screen: where it was asked to stand, or its frame's outer corner
+  // stood when it was hidden. Qt's own record of it is only as exact as a logical pixel.
+  std::optional<AskedPlace> offscreen_place_;
+  // X11: where the window was asked to stand when it was last mapped, until the window manager has
+  // placed it.
+  std::optional<AskedPlace> asked_place_;
   bool framed_before_ = false;
   std::unique_ptr<ExposeWatch> first_expose_;  // X11: mapped at least once
   QMetaObject::Connection title_bar_states_;   // Wayland only

@@ -18,14 +18,14 @@ QPoint QtWindow::ClientOrigin() const {
   int y = 0;
   if (widget_->isVisible() && x11::ReadClientOrigin(widget_->winId(), x, y)) return {x, y};
   const x11::FrameExtents m = Extents(*widget_);
-  if (offscreen_outer_) return *offscreen_outer_ + QPoint(m.left, m.top);
+  if (offscreen_place_) return offscreen_place_->Outer(m) + QPoint(m.left, m.top);
   const QPoint logical = widget_->geometry().topLeft();
   return {twips_.LogicalToDevice(logical.x()), twips_.LogicalToDevice(logical.y())};
 }
 
 QPoint QtWindow::OuterOrigin() const {
-  if (!widget_->isVisible() && offscreen_outer_) return *offscreen_outer_;
   const x11::FrameExtents m = Extents(*widget_);
+  if (!widget_->isVisible() && offscreen_place_) return offscreen_place_->Outer(m);
   return ClientOrigin() - QPoint(m.left, m.top);
 }
 
@@ -34,13 +34,16 @@ QPoint QtWindow::OuterOrigin() const {
 // frame's outer corner (ICCCM's north-west window gravity, which Qt writes into the size hints for
 // a frame position), and the window manager puts the frame there, whatever its size. A window
 // framed before knows its frame, and Qt, which then knows it too, places its client area.
-void QtWindow::PlaceBeforeMap(QPoint outer) {
+// A window never framed that keeps its designed place on one edge asks for the corner the last
+// frame seen (or none) gives, and is put right once framed (KeepAskedPlace).
+void QtWindow::PlaceBeforeMap(const AskedPlace& place) {
   const auto logical = [this](QPoint device) {
     return QPoint(static_cast<int>(std::lround(device.x() / twips_.device_ratio)),
                   static_cast<int>(std::lround(device.y() / twips_.device_ratio)));
   };
+  const x11::FrameExtents m = Extents(*widget_);
+  const QPoint outer = place.Outer(m);
   if (framed_before_) {
-    const x11::FrameExtents m = Extents(*widget_);
     widget_->setGeometry(QRect(logical(outer + QPoint(m.left, m.top)), widget_->size()));
     return;
   }
@@ -55,15 +58,25 @@ void QtWindow::PlaceBeforeMap(QPoint outer) {
 // program move it there, while icewm, which keeps a new window where it asks, pulls a window
 // moved after its map onto the screen. So the window is moved once it is mapped only where it
 // does not stand where it was asked to.
+// A window that keeps its client area's designed place on one edge is looked at once the window
+// manager has told its frame: KWin draws it first, and frames and places it only after.
 void QtWindow::KeepAskedPlace() {
   // Looked at when the mapped window is first drawn: the window manager has framed and placed it
   // by then, and nobody has moved it yet.
-  const std::optional<QPoint> asked = asked_outer_;
-  asked_outer_.reset();
-  if (!asked || !widget_ || !widget_->isVisible() || x11::ConnectionLost()) return;
-  if (OuterOrigin() == *asked) return;
-  x11::MoveWindow(static_cast<std::uintptr_t>(widget_->winId()), asked->x(), asked->y(),
-                  Extents(*widget_));
+  if (!asked_place_ || !widget_ || !widget_->isVisible() || x11::ConnectionLost()) {
+    asked_place_.reset();
+    return;
+  }
+  x11::FrameExtents m;
+  if (!x11::ReadFrameExtents(static_cast<std::uintptr_t>(widget_->winId()), m)) {
+    if (asked_place_->client_x || asked_place_->client_y) return;  // once framed
+    m = Extents(*widget_);
+  }
+  const AskedPlace asked = *asked_place_;
+  asked_place_.reset();
+  const QPoint outer = asked.Outer(m);
+  if (OuterOrigin() == outer) return;
+  x11::MoveWindow(static_cast<std::uintptr_t>(widget_->winId()), outer.x(), outer.y(), m);
 }
 
 void QtWindow::PlaceClient(QPoint client) {
@@ -111,16 +124,33 @@ float QtWindow::OuterHeight() const {
   return twips_.FromDevicePixels(twips_.LogicalToDevice(widget_->height()) + m.top + m.bottom);
 }
 
-void QtWindow::Move(float left, float top) {
+void QtWindow::Move(std::optional<float> left, std::optional<float> top) {
   if (!widget_) return;
-  const QPoint outer(twips_.ToDevicePixels(left), twips_.ToDevicePixels(top));
-  if (!widget_->isVisible()) {
-    // Placed when it is shown, by its frame's corner.
-    offscreen_outer_ = outer;
+  if (widget_->isVisible()) {
+    QPoint outer = OuterOrigin();
+    if (left) outer.setX(twips_.ToDevicePixels(*left));
+    if (top) outer.setY(twips_.ToDevicePixels(*top));
+    const x11::FrameExtents m = Extents(*widget_);
+    PlaceClient(outer + QPoint(m.left, m.top));
     return;
   }
-  const x11::FrameExtents m = Extents(*widget_);
-  PlaceClient(outer + QPoint(m.left, m.top));
+  // Placed when it is shown. A window never framed keeps its client area's designed place on an
+  // edge not given; one framed before keeps its frame's.
+  AskedPlace place = offscreen_place_ ? *offscreen_place_
+                     : framed_before_ ? AskedPlace{OuterOrigin()}
+                                      : AskedPlace{ClientOrigin(), true, true};
+  if (left) {
+    place.point.setX(twips_.ToDevicePixels(*left));
+    place.client_x = false;
+  }
+  if (top) {
+    place.point.setY(twips_.ToDevicePixels(*top));
+    place.client_y = false;
+  }
+  offscreen_place_ = place;
+  // Asks the window manager for the frame it will give (KWin does not answer before the map), so
+  // the ask at the map is already exact where it answers in time.
+  if (!framed_before_ && x11::Available()) Extents(*widget_);
 }
 
 }  // namespace quorvel::qt

@@ -111,9 +111,10 @@ float Win32Window::OuterHeight() const {
   return ToTwips(rect.bottom - rect.top, WindowDpi(hwnd_));
 }
 
-void Win32Window::Move(float left, float top) {
+void Win32Window::Move(std::optional<float> left, std::optional<float> top) {
   const int dpi = WindowDpi(hwnd_);
-  MoveTo(TwipsToPixels(left, dpi), TwipsToPixels(top, dpi));
+  const RECT rect = NormalRect();
+  MoveTo(left ? TwipsToPixels(*left, dpi) : rect.left, top ? TwipsToPixels(*top, dpi) : rect.top);
 }
 
 void Win32Window::SetTopmost(bool topmost) {

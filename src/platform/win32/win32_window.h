@@ -19,7 +19,7 @@ class Win32Window : public Window {
   void SetVisible(bool visible) override;
   float Top() const override;
   float Left() const override;
-  void Move(float left, float top) override;
+  void Move(std::optional<float> left, std::optional<float> top) override;
   bool PositionKnown() const override { return true; }
   float MaxEdgeTwips() const override;
   float OuterWidth() const override;
