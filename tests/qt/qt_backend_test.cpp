@@ -198,12 +198,12 @@ TEST(QtTimer1, EachTickShowsTheNextSecondEvenWhenTheTimerWasStartedNearAHalfSeco
   // Started again a little before a half second, as after a tick that a busy event loop let
   // come late: where the readout rounds, a tick on the half second would show a second twice.
   app.timer().stop();
-  ASSERT_TRUE(WaitFor(
-      [&clock] {
-        const auto phase = clock.MillisecondsSinceStart() % 1000;
-        return phase >= 470 && phase < 480;
-      },
-      3000));
+  // Waited for by the clock rather than polled for, since a loaded machine may not look within a
+  // narrow window at all; a wait that overshoots past the half second is tried again.
+  const auto phase = [&clock] { return clock.MillisecondsSinceStart() % 1000; };
+  for (int attempt = 0; attempt < 20 && !(phase() >= 440 && phase() < 490); ++attempt)
+    QTest::qWait(static_cast<int>((1470 - phase()) % 1000));
+  ASSERT_TRUE(phase() >= 440 && phase() < 490) << phase();
   app.timer().start();
   std::vector<int> shown;
   QObject::connect(&app.timer(), &QTimer::timeout, &app.timer(),
