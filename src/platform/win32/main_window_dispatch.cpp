@@ -20,6 +20,8 @@ void MainWindow::OnTimer(UINT_PTR id) {
     form_->Timer1_Timer();
   } else if (id == Win32TrayIcon::kRetryTimer) {
     tray_.OnRetryTimer();
+  } else if (id == Win32TrayIcon::kRepaintTimer) {
+    tray_.OnRepaintTimer();
   } else if (id == kRemapTimer) {
     KillTimer(hwnd_, kRemapTimer);
     MapAnew();
