@@ -628,16 +628,16 @@ case $desktop:$case_name in
     done
     ;;
   kde:watcher_gone)
-    # kded5 (the watcher) goes while xembedsniproxy stays: the XEmbed tray left can show nothing,
+    # kded (the watcher) goes while xembedsniproxy stays: the XEmbed tray left can show nothing,
     # so the window comes back; with the watcher back, the window goes back to the tray.
     printf '[WindowPos]\nMini=yes\n' >"$ini"
     start
     wait_for held_once || fail "$(held_state)"
     hidden || fail "a hidden start is shown"
-    quorvel_host_end kded5
+    quorvel_host_end "$quorvel_host_kded_program"
     wait_for shown || fail "the window stayed hidden with only xembedsniproxy left"
     state_has _NET_WM_STATE_SKIP_TASKBAR && fail "shown for want of a tray with no taskbar entry"
-    quorvel_host_kded || fail "kded5 did not come back"
+    quorvel_host_kded || fail "$quorvel_host_kded_program did not come back"
     wait_for held_once || fail "once the watcher came back: $(held_state)"
     wait_for hidden || fail "the window did not go back to the tray with the watcher"
     ;;
