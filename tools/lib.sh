@@ -71,9 +71,12 @@ quorvel_test_packages+=(dbus-daemon libglib2.0-bin xfwm4 xfce4-panel xfconf open
 quorvel_test_packages+=(marco mate-settings-daemon-common mate-panel)
 # KWin, whose placement of a stored place the desktop tests check as well.
 quorvel_test_packages+=(kwin-x11 kwin-style-breeze)
-# KDE Plasma on X11 for the tray tests: kded5 (the StatusNotifierWatcher), plasmashell with its
-# system tray (plasma-desktop, plasma-workspace) and xembedsniproxy (in plasma-workspace).
-quorvel_test_packages+=(kded5 plasma-desktop plasma-workspace)
+# KDE Plasma on X11 for the tray tests: kded (the StatusNotifierWatcher runs in it: kded5 for
+# Plasma 5.27 on Debian 12, kded6 for Plasma 6 from Debian 13 on), plasmashell with its system
+# tray (plasma-desktop, plasma-workspace) and xembedsniproxy (in plasma-workspace).
+quorvel_kded=kded6
+[ "$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")" = 12 ] && quorvel_kded=kded5
+quorvel_test_packages+=("$quorvel_kded" plasma-desktop plasma-workspace)
 # GNOME Shell on X11 with its AppIndicator extension, the D-Bus tray most Ubuntu users have.
 quorvel_test_packages+=(gnome-shell gnome-shell-extension-appindicator)
 # Native Wayland: Qt's Wayland plugin, a headless weston to run it on, and a private session bus.

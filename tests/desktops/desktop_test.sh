@@ -113,13 +113,21 @@ held_state() {
 }
 no_item() { [ "$(item_count)" -eq 0 ]; }
 # Our tray picture at 22 px, drawn as it is (not another size scaled), somewhere in Plasma's panel
-# at the bottom of the screen: the host shows the item, at the size of its slot.
+# at the bottom of the screen: the host shows the item, at the size of its slot. The picture is
+# laid on the panel's own colour, the one most of that strip shows.
+# NOTE: Plasma 5 paints its panel #EFF0F1; Plasma 6 paints it translucent, which with no
+# compositor (as here) reaches the screen laid on black, #CBCBCC.
 drawn_in_tray() {
-  local picture=$quorvel_host_dir/tray-22.png screen=$quorvel_host_dir/panel.png
+  local picture screen=$quorvel_host_dir/panel.png panel
+  import -window root -crop 1280x64+0+960 +repage "$screen"
+  # "count: (r,g,b) #RRGGBB name", the most seen first.
+  panel=$(convert "$screen" -format %c histogram:info:- | sort -rn |
+    awk 'NR == 1 { for (i = 2; i <= NF; i++) if ($i ~ /^#/) print $i }')
+  [ -n "$panel" ] || return 1
+  picture=$quorvel_host_dir/tray-22-${panel#\#}.png
   [ -f "$picture" ] ||
     rsvg-convert -w 22 -h 22 "$(dirname "$0")/../../assets/icons/tray.svg" |
-    convert - -background '#EFF0F1' -flatten "$picture"
-  import -window root -crop 1280x64+0+960 +repage "$screen"
+    convert - -background "$panel" -flatten "$picture"
   compare -metric AE -fuzz 4% -subimage-search "$screen" "$picture" null: 2>&1 | grep -q '^0 @'
 }
 # How many items the watcher lists, whoever registered them.
@@ -669,16 +677,16 @@ case $desktop:$case_name in
     done
     ;;
   kde:watcher_gone)
-    # kded5 (the watcher) goes while xembedsniproxy stays: the XEmbed tray left can show nothing,
+    # kded (the watcher) goes while xembedsniproxy stays: the XEmbed tray left can show nothing,
     # so the window comes back; with the watcher back, the window goes back to the tray.
     printf '[WindowPos]\nMini=yes\n' >"$ini"
     start
     wait_for held_once || fail "$(held_state)"
     hidden || fail "a hidden start is shown"
-    quorvel_host_end kded5
+    quorvel_host_end "$quorvel_host_kded_program"
     wait_for shown || fail "the window stayed hidden with only xembedsniproxy left"
     state_has _NET_WM_STATE_SKIP_TASKBAR && fail "shown for want of a tray with no taskbar entry"
-    quorvel_host_kded || fail "kded5 did not come back"
+    quorvel_host_kded || fail "$quorvel_host_kded_program did not come back"
     wait_for held_once || fail "once the watcher came back: $(held_state)"
     wait_for hidden || fail "the window did not go back to the tray with the watcher"
     ;;

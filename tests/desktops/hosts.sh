@@ -10,10 +10,11 @@
 #            lxqt-panel with quorvel_host_lxqt_panel)
 #   icewm    icewm with its task bar and XEmbed tray
 #   kwin     kwin_x11 alone (KDE Plasma's window manager on X11), compositing off
-#   kde      KDE Plasma on X11: kwin_x11, kded5 (the StatusNotifierWatcher), plasmashell (its
-#            system tray is the host) and xembedsniproxy (the XEmbed tray, which hands what docks
-#            in it on to the watcher); end and start one with quorvel_host_end and
-#            quorvel_host_kded, quorvel_host_plasmashell
+#   kde      KDE Plasma on X11: kwin_x11, kded (the StatusNotifierWatcher: kded5 for Plasma 5,
+#            kded6 for Plasma 6, named in $quorvel_host_kded_program), plasmashell (its system
+#            tray is the host) and xembedsniproxy (the XEmbed tray, which hands what docks in it
+#            on to the watcher); end and start one with quorvel_host_end and quorvel_host_kded,
+#            quorvel_host_plasmashell
 #   marco    marco alone (MATE's window manager)
 #   gnome    gnome-shell on X11 with the AppIndicator extension (its StatusNotifierWatcher), on a
 #            private system bus; restart it with quorvel_host_gnome_shell
@@ -24,6 +25,7 @@
 quorvel_host_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 quorvel_host_pids=()
 quorvel_host_dir=
+quorvel_host_kded_program=
 
 quorvel_host_fail() {
   printf 'hosts.sh: %s\n' "$*" >&2
@@ -277,17 +279,26 @@ quorvel_host_end() {
 }
 
 # --- KDE Plasma on X11 ---------------------------------------------------------------------
-# What a Plasma session sets for every program in it; kded5 offers the StatusNotifierWatcher only
-# in a session it takes for Plasma's.
+# The Plasma that is installed: Plasma 6 (Debian 13) keeps its StatusNotifierWatcher in kded6,
+# Plasma 5 (Debian 12) in kded5. Each kded offers it only in a session it takes for its own
+# Plasma's, so the session's version follows the same choice.
+quorvel_host_plasma_version() {
+  if command -v kded6 >/dev/null; then echo 6; else echo 5; fi
+}
+
+# What a Plasma session sets for every program in it.
 quorvel_host_kde_env() {
-  export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_CURRENT_DESKTOP=KDE
+  local version
+  version=$(quorvel_host_plasma_version)
+  quorvel_host_kded_program=kded$version
+  export KDE_FULL_SESSION=true KDE_SESSION_VERSION=$version XDG_CURRENT_DESKTOP=KDE
   # Plasma's caches and its activities' database of this desktop's own, so that desktops side by
   # side share none; the services the bus starts for Plasma get the same.
   export XDG_CACHE_HOME=$quorvel_host_dir/cache XDG_DATA_HOME=$quorvel_host_dir/data
   mkdir -p "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
   gdbus call --session --timeout 5 --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.UpdateActivationEnvironment \
-    "{'KDE_FULL_SESSION': 'true', 'KDE_SESSION_VERSION': '5', 'XDG_CURRENT_DESKTOP': 'KDE',
+    "{'KDE_FULL_SESSION': 'true', 'KDE_SESSION_VERSION': '$version', 'XDG_CURRENT_DESKTOP': 'KDE',
       'XDG_CACHE_HOME': '$XDG_CACHE_HOME', 'XDG_DATA_HOME': '$XDG_DATA_HOME'}" >/dev/null
 }
 
@@ -303,11 +314,11 @@ quorvel_host_has_plasma_host() {
   quorvel_host_has_name "org.kde.StatusNotifierHost-$(quorvel_host_plasma_host_pid)"
 }
 
-# Starts kded5 and waits for its StatusNotifierWatcher.
+# Starts kded (kded5 or kded6, as installed) and waits for its StatusNotifierWatcher.
 quorvel_host_kded() {
-  quorvel_host_spawn kded5
+  quorvel_host_spawn "$quorvel_host_kded_program"
   quorvel_host_poll 300 quorvel_host_has_watcher ||
-    { quorvel_host_fail "kded5 gave no StatusNotifierWatcher"; return 1; }
+    { quorvel_host_fail "$quorvel_host_kded_program gave no StatusNotifierWatcher"; return 1; }
 }
 
 # Starts plasmashell (the panel, with its system tray) and waits for its tray's host.
