@@ -58,7 +58,7 @@ probe() { timeout 60 wine "$probe" "$@"; }
 # What the program says on the debug output, one line each, as Wine's seh channel shows it.
 debug_log=$(mktemp)
 start() {
-  WINEDEBUG=${start_debug:-warn+seh} wine "$exe" >/dev/null 2>"$debug_log" &
+  WINEDEBUG=warn+seh wine "$exe" >/dev/null 2>"$debug_log" &
   pid=$!
 }
 debug_lines() { sed -n 's/^.*:OutputDebugStringA "\(quorvel: .*\)\\n"$/\1/p' "$debug_log"; }
@@ -433,22 +433,11 @@ case $case in
     own_prefix
     export WINEPREFIX=$prefix
     own_display
-    start_debug=warn+seh,+event,+x11drv,+win
     start
     probe shown || fail "probe"
-    # DIAGNOSTIC (temporary): the window's state on the X server.
-    x_state() {
-      echo "-- $1: $(date +%T.%N)"
-      xwininfo -id "$xid" 2>&1 | grep -E 'Map State|Absolute|xwininfo' || true
-      xwininfo -tree -id "$xid" 2>&1 | grep -E 'Parent window id' || true
-      xprop -id "$xid" WM_STATE _NET_WM_STATE 2>&1 || true
-      xdotool search --name '^Quorvel$' 2>/dev/null | tr '\n' ' '; echo
-      xprop -root _NET_CLIENT_LIST _NET_SUPPORTING_WM_CHECK 2>&1 || true
-    }
     for restart in replace kill; do
       xid=$(viewable_x_window) || fail "the window is not viewable on the X server"
       frame=$(xwininfo -tree -id "$xid" | awk '/Parent window id/ { print $4 }')
-      x_state "before ($restart)" >"$prefix.before"
       if [ "$restart" = replace ]; then
         start_icewm --replace
       else
@@ -468,17 +457,7 @@ case $case in
         fi
         sleep 0.1
       done
-      if [ -z "$taken" ]; then
-        cat "$prefix.before"
-        x_state "not taken over ($restart)"
-        echo "-- icewm log"; cat "$icewm_home/icewm.log" || true
-        hex=$(printf '%x' "$xid")
-        echo "-- Wine trace, lines naming $hex: $(grep -ac "$hex" "$debug_log")"
-        grep -a "$hex" "$debug_log" | tail -300
-        echo "-- Wine trace, last 300 lines"
-        tail -300 "$debug_log"
-        fail "icewm ($restart) did not take the window over"
-      fi
+      [ -n "$taken" ] || fail "icewm ($restart) did not take the window over"
       agreed=
       for i in $(seq 50); do
         eval "$(xdotool getwindowgeometry --shell "$xid")"
