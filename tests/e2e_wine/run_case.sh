@@ -444,6 +444,17 @@ case $case in
         kill "$icewm"
         wait "$icewm" 2>/dev/null || true
         unset "servers[-1]"
+        # The killed window manager's windows go once the X server has closed its connection;
+        # until then its check window still answers for it, and its frame still holds the window.
+        for i in $(seq 50); do
+          xwininfo -id "$frame" >/dev/null 2>&1 || break
+          sleep 0.1
+        done
+        xwininfo -id "$frame" >/dev/null 2>&1 && fail "the killed icewm's frame stays on the X server"
+        # NOTE: the new icewm can get the client slot the old one had on the X server, and then
+        # makes its frame with the very id the old frame had: with that one gone, any frame is
+        # the new window manager's.
+        frame=
         start_icewm
       fi
       # Taken over: the window sits in a frame of the new window manager.
