@@ -304,9 +304,10 @@ focused_is() {
 focus_on() {
   if [ "$desktop" = kwin_wayland ]; then
     # A script that prints nothing has failed in KWin: the wait for the focus would never end.
+    # (wait_for drops what its command writes to stderr: the message goes out on stdout.)
     kwin_script "quorvel_activate_$(date +%s%N)" "const other = windowList().find(
       (w) => w.pid == $1 || windowClass(w) == '$2'); if (other) activate(other);" >/dev/null ||
-      fail "KWin ran none of the focus script (kwin.log: $(tail -n 3 "$quorvel_compositor_dir/kwin.log"))"
+      fail "KWin ran none of the focus script (kwin.log: $(tail -n 3 "$quorvel_compositor_dir/kwin.log"))" 2>&1
   fi
   focused_is "$1" "$2"
 }
