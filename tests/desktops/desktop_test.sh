@@ -263,8 +263,19 @@ menu_updates() {
 # script of ours, which prints it to KWin's log.
 kwin_script() {
   local tag=$1 script=$quorvel_host_dir/$1.js
-  printf '%s\nconst focused = workspace.activeClient;\nprint("%s " + (focused ? focused.pid + " " + focused.resourceClass : "0 none"));\n' \
-    "$2" "$tag" >"$script"
+  # NOTE: KWin 6 renamed workspace.activeClient to activeWindow and clientList() to windowList(),
+  # and gives a window's class as the program set it ("Xmessage"), where 5.27 gave it in lower
+  # case; the script's own names work on both, and classes are compared in lower case.
+  cat >"$script" <<EOF
+const kwin6 = typeof workspace.windowList === "function";
+const windowList = () => (kwin6 ? workspace.windowList() : workspace.clientList());
+const activeWindow = () => (kwin6 ? workspace.activeWindow : workspace.activeClient);
+const activate = (w) => { if (kwin6) workspace.activeWindow = w; else workspace.activeClient = w; };
+const windowClass = (w) => String(w.resourceClass).toLowerCase();
+$2
+const focused = activeWindow();
+print("$tag " + (focused ? focused.pid + " " + windowClass(focused) : "0 none"));
+EOF
   gdbus call --session --timeout 5 --dest org.kde.KWin --object-path /Scripting \
     --method org.kde.kwin.Scripting.loadScript "$script" "$tag" >/dev/null
   gdbus call --session --timeout 5 --dest org.kde.KWin --object-path /Scripting \
@@ -300,9 +311,11 @@ focused_is() {
 # Gives it the focus (KWin gives a new window none of its own here).
 focus_on() {
   if [ "$desktop" = kwin_wayland ]; then
-    kwin_script "quorvel_activate_$(date +%s%N)" "const other = workspace.clientList().find(
-      (c) => c.pid == $1 || c.resourceClass == '$2'); if (other) workspace.activeClient = other;" \
-      >/dev/null
+    # A script that prints nothing has failed in KWin: the wait for the focus would never end.
+    # (wait_for drops what its command writes to stderr: the message goes out on stdout.)
+    kwin_script "quorvel_activate_$(date +%s%N)" "const other = windowList().find(
+      (w) => w.pid == $1 || windowClass(w) == '$2'); if (other) activate(other);" >/dev/null ||
+      fail "KWin ran none of the focus script (kwin.log: $(tail -n 3 "$quorvel_compositor_dir/kwin.log"))" 2>&1
   fi
   focused_is "$1" "$2"
 }

@@ -129,6 +129,20 @@ EOF
       # A copy of the binary has no file capability, so it runs as root.
       cp "$(command -v kwin_wayland)" "$quorvel_compositor_dir/kwin_wayland"
       printf '[Xwayland]\nScale=%s\n' "$scale" >"$quorvel_compositor_dir/kwinrc"
+      # NOTE: KWin 6 takes each output's scale from its own store of output settings, and for an
+      # output that is not in it yet picks one from the screen's physical size, which a virtual
+      # output lacks: scale 1, with --scale only making the mode larger (2560x1600 at 2). The
+      # store holds the virtual output at the scale asked for. KWin 5.27 reads no such file.
+      local mode_width mode_height
+      read -r mode_width mode_height < <(awk -v s="$scale" 'BEGIN { printf "%d %d\n", 1280 * s, 800 * s }')
+      cat >"$quorvel_compositor_dir/kwinoutputconfig.json" <<EOF
+[
+  {"name": "outputs", "data": [{"connectorName": "Virtual-0", "scale": $scale,
+    "mode": {"width": $mode_width, "height": $mode_height, "refreshRate": 60000}}]},
+  {"name": "setups", "data": [{"lidClosed": false,
+    "outputs": [{"enabled": true, "outputIndex": 0, "position": {"x": 0, "y": 0}, "priority": 0}]}]}
+]
+EOF
       # The program KWin starts gets the Xwayland display it made.
       XDG_CONFIG_HOME=$quorvel_compositor_dir KWIN_COMPOSE=Q QT_QPA_PLATFORM=offscreen \
         "$quorvel_compositor_dir/kwin_wayland" --virtual --xwayland --socket "${WAYLAND_DISPLAY##*/}" \
