@@ -333,8 +333,8 @@ int StatusNotifierItem::NameAcquired(sd_bus_message* m, void* self, sd_bus_error
 }
 
 bool StatusNotifierItem::Export() {
-  // NOTE: GNOME Shell's AppIndicator extension, each time it starts, looks through the bus for
-  // objects with the item's interface and takes each one it finds as an item: under the service
+  // NOTE: GNOME Shell's AppIndicator extension (46, 59), each time it starts, looks through the bus
+  // for objects with the item's interface and takes each one it finds as an item: under the service
   // name its connection owns at that moment or, owning none, under its unique name and path. An
   // item it found that way before its service name was owned, and registered by that name
   // afterwards, is listed twice and drawn as two icons. So the object is there only while the
