@@ -130,6 +130,16 @@ drawn_in_tray() {
     convert - -background "$panel" -flatten "$picture"
   compare -metric AE -fuzz 4% -subimage-search "$screen" "$picture" null: 2>&1 | grep -q '^0 @'
 }
+# The watcher's list as it stands, and each item GNOME's extension took by looking through the bus
+# itself rather than by the item's registration.
+item_entries() {
+  gdbus call --session --timeout 5 --dest org.kde.StatusNotifierWatcher \
+    --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems
+  [ -f "$quorvel_host_dir/gnome-shell.log" ] &&
+    grep -o "Brute-force mode for StatusNotifierItem [^ ]*" "$quorvel_host_dir/gnome-shell.log" |
+    sed 's/^/found by the shell: /'
+}
 # How many items the watcher lists, whoever registered them.
 item_count() {
   gdbus call --session --timeout 5 --dest org.kde.StatusNotifierWatcher \
@@ -238,7 +248,7 @@ gnome_menu_click() { xdotool mousemove 990 "$1" sleep 0.2 click 1; }
 held_once() {
   wait_for registered || fail "$1: no item registered"
   sleep 2.5
-  [ "$(item_count)" -eq 1 ] || fail "$1: the shell lists $(item_count) items"
+  [ "$(item_count)" -eq 1 ] || fail "$1: the shell lists $(item_count) items: $(item_entries)"
   registered || fail "$1: the shell dropped the item"
 }
 # ... and the window is where a hidden start leaves it.

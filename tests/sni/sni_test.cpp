@@ -182,6 +182,14 @@ class SniTest : public ::testing::Test {
 
   QtTrayIcon& tray() { return app->tray(); }
   QString Service() { return QString::fromStdString(tray().item().Service()); }
+  // Whether the item's service name is owned: a watcher that looks through the bus for items
+  // finds ours under it, the one name it is registered by.
+  bool ServiceOwned() {
+    return RunTool("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                             "/org/freedesktop/DBus", "--method",
+                             "org.freedesktop.DBus.NameHasOwner", Service()})
+        .contains("true");
+  }
   QString UniqueName() {
     const QString reply = RunTool("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus",
                                             "--object-path", "/org/freedesktop/DBus", "--method",
@@ -430,6 +438,7 @@ TEST_F(SniTest, TheIconFollowsAWatcherThatComesLateAndGoes) {
   EXPECT_TRUE(WaitFor([this] { return tray().xembed()->isVisible(); }));
   EXPECT_TRUE(tray().Available());
   QTest::qWait(3000);
+  EXPECT_TRUE(ServiceOwned()) << "the item's name not kept for a watcher to come";
   ASSERT_NO_FATAL_FAILURE(watcher.Start());
   ASSERT_TRUE(WaitFor([this] { return watcher.Items().contains(Service()); }));
   EXPECT_EQ(tray().xembed(), nullptr) << "both icons at once";
@@ -445,6 +454,7 @@ TEST_F(SniTest, TheIconFollowsAWatcherThatComesLateAndGoes) {
   ASSERT_TRUE(WaitFor([this] { return tray().xembed() != nullptr; })) << "no XEmbed icon back";
   EXPECT_TRUE(tray().xembed()->isVisible());
   EXPECT_FALSE(tray().item().Registered());
+  EXPECT_TRUE(ServiceOwned()) << "the item's name given up while the watcher is away";
   EXPECT_TRUE(tray().Available());
   // A tray was there all along, so the window stayed in it.
   QTest::qWait(300);

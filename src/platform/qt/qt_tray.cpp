@@ -84,7 +84,8 @@ void QtTrayIcon::MakeXEmbedIcon() {
 
 void QtTrayIcon::Follow() {
   const bool dbus = item_.WatcherPresent();
-  item_.SetShown(shown_ && dbus);
+  // The item's name is kept while no watcher is there, for the one that comes (see Export).
+  item_.SetShown(shown_);
   if (dbus) {
     icon_.reset();  // its window leaves the XEmbed tray, so a proxy never shows it twice
   } else if (OnX11() && shown_) {

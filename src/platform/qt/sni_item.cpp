@@ -163,12 +163,8 @@ StatusNotifierItem::StatusNotifierItem(QtPopupMenu& menu, std::string_view tip, 
       SD_BUS_SIGNAL("NewStatus", "s", 0),
       SD_BUS_VTABLE_END,
   };
+  vtable_ = kVtable;
   int r = sd_bus_add_filter(bus_, &filter_slot_, &RefuseLooseStandardCall, nullptr);
-  if (r >= 0) r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, kVtable, this);
-  // The host's GetAll at every tip change, answered in one go instead of property by property.
-  if (r >= 0)
-    r = sd_bus_add_object(bus_, &properties_slot_, kPath, &StatusNotifierItem::PropertiesCall,
-                          this);
   // The watcher's word on the items it holds; believed from its owner alone (WatcherSignal).
   if (r >= 0) {
     r = sd_bus_add_match(bus_, &watcher_signal_slot_,
@@ -308,6 +304,7 @@ void StatusNotifierItem::SetShown(bool shown) {
   } else {
     sd_bus_slot_unref(name_slot_);
     name_slot_ = nullptr;
+    Unexport();
     if (name_owned_) sd_bus_release_name(bus_, service_.c_str());
     name_owned_ = registered_ = host_holds_ = false;
     retry_.stop();
@@ -330,8 +327,38 @@ int StatusNotifierItem::NameAcquired(sd_bus_message* m, void* self, sd_bus_error
     item.name_owned_ = false;
     return 0;
   }
+  if (!item.Export()) return 0;
   item.Register();
   return 0;
+}
+
+bool StatusNotifierItem::Export() {
+  // NOTE: GNOME Shell's AppIndicator extension (46, 59), each time it starts, looks through the bus
+  // for objects with the item's interface and takes each one it finds as an item: under the service
+  // name its connection owns at that moment or, owning none, under its unique name and path. An
+  // item it found that way before its service name was owned, and registered by that name
+  // afterwards, is listed twice and drawn as two icons. So the object is there only while the
+  // service name is ours, and the name is kept for as long as the icon is to be shown, also
+  // while no watcher is there (a shell that restarts): whichever way a watcher finds the item,
+  // it finds it under the one name it is registered by.
+  if (object_slot_) return true;
+  int r = sd_bus_add_object_vtable(bus_, &object_slot_, kPath, kInterface, vtable_, this);
+  // The host's GetAll at every tip change, answered in one go instead of property by property.
+  if (r >= 0)
+    r = sd_bus_add_object(bus_, &properties_slot_, kPath, &StatusNotifierItem::PropertiesCall,
+                          this);
+  if (r < 0) {
+    std::fprintf(stderr, "quorvel: cannot offer the tray icon on the session bus: %s\n",
+                 std::strerror(-r));
+    Unexport();
+    return false;
+  }
+  return true;
+}
+
+void StatusNotifierItem::Unexport() {
+  object_slot_ = sd_bus_slot_unref(object_slot_);
+  properties_slot_ = sd_bus_slot_unref(properties_slot_);
 }
 
 void StatusNotifierItem::Register() {

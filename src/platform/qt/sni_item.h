@@ -93,6 +93,9 @@ class StatusNotifierItem {
   // Asks for the socket's writability only while sd-bus has messages queued to write.
   void WatchWrites();
   void Lost(int error);
+  // The item's object on the bus, offered while its service name is owned.
+  bool Export();
+  void Unexport();
   void Register();
   // Whether an entry of the watcher's list, or of its signals, names this item.
   bool NamesUs(std::string_view entry) const;
@@ -109,6 +112,7 @@ class StatusNotifierItem {
   sd_bus* bus_ = nullptr;
   std::unique_ptr<QSocketNotifier> reading_;
   std::unique_ptr<QSocketNotifier> writing_;
+  const sd_bus_vtable* vtable_ = nullptr;
   sd_bus_slot* filter_slot_ = nullptr;
   sd_bus_slot* object_slot_ = nullptr;
   sd_bus_slot* properties_slot_ = nullptr;
