@@ -374,6 +374,57 @@ case $case in
     expect_stored WindowPos Left 3000
     expect_stored Options top yes
     ;;
+  tray_icon_clean_at_120_dpi)
+    # At 125 % the tray's slot under icewm is as large as Wine's icon window, so nothing clears
+    # it once the tray has taken it in: a picture Wine drew before that, blended onto the root
+    # window's black, stays a black square around the watch. Once the icon is in the tray its
+    # window is filled with that black here (Wine's race, made sure); the slot must come to show
+    # the watch on the tray's own background again.
+    own_prefix
+    export WINEPREFIX=$prefix
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1 ||
+      fail "setting 120 dpi"
+    wineserver -w
+    own_display
+    fill=$(mktemp -d)
+    trash+=("$fill")
+    cc -O1 -o "$fill/fill_window" "$(dirname "$0")/fill_window.c" -lxcb ||
+      fail "building fill_window (gcc, libxcb1-dev)"
+    start
+    # The icon's window inside icewm's tray: the one child of a YXTrayEmbedder.
+    slot=
+    for i in $(seq 300); do
+      slot=$(xwininfo -root -tree 2>/dev/null |
+        awk '/"YXTrayEmbedder"/ { getline; getline; if ($1 ~ /^0x/) print $1; exit }')
+      [ -n "$slot" ] && break
+      sleep 0.1
+    done
+    [ -n "$slot" ] || fail "no icon in icewm's tray"
+    picture=$fill/slot.png
+    # Corners: the slot's own is the tray's background; those of the 20 px square the picture is
+    # drawn in (centred, and the watch round there) must be that background too.
+    corners() {
+      import -window "$slot" "$picture" 2>/dev/null || return 1
+      read -r size background a b c d < <(convert "$picture" -format \
+        '%wx%h %[hex:p{0,0}] %[hex:p{2,2}] %[hex:p{21,2}] %[hex:p{2,21}] %[hex:p{21,21}]\n' \
+        info: 2>/dev/null)
+    }
+    "$fill/fill_window" "$slot" || fail "filling the tray slot"
+    corners && [ "$a" = 000000 ] || fail "the slot did not take the black fill ($a)"
+    clean=
+    for i in $(seq 40); do
+      if corners && [ "$size" = 24x24 ] && [ "$background" != 000000 ] &&
+        [ "$a $b $c $d" = "$background $background $background $background" ]; then
+        clean=yes
+        break
+      fi
+      sleep 0.5
+    done
+    echo "tray slot $size after $((i / 2)) s: background $background, the square's corners $a $b $c $d"
+    [ -n "$clean" ] || fail "the tray icon stays on a black square at 120 dpi"
+    probe command quit gone || fail "probe"
+    ended
+    ;;
   menu_after_window_manager_restart)
     # The window manager restarts under the shown window, replaced by a new one and then killed
     # and started again: each time, once the new one has taken the window over, Wine's idea of

@@ -600,6 +600,8 @@ struct ShellStandIn {
   bool holds = false;
   std::wstring tip;
   int calls = 0;
+  int pictures = 0;  // modifications that hand over a picture
+  HICON picture = nullptr;
 };
 ShellStandIn g_shell;
 
@@ -626,6 +628,10 @@ BOOL WINAPI StandInNotify(DWORD message, PNOTIFYICONDATAW data) {
       return FALSE;
   }
   if ((data->uFlags & NIF_TIP) != 0) g_shell.tip = data->szTip;
+  if (message == NIM_MODIFY && (data->uFlags & NIF_ICON) != 0) {
+    ++g_shell.pictures;
+    g_shell.picture = data->hIcon;
+  }
   return TRUE;
 }
 
@@ -637,6 +643,8 @@ void PumpTray(Win32TrayIcon& tray, DWORD ms) {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_TIMER && message.wParam == Win32TrayIcon::kRetryTimer) {
         tray.OnRetryTimer();
+      } else if (message.message == WM_TIMER && message.wParam == Win32TrayIcon::kRepaintTimer) {
+        tray.OnRepaintTimer();
       } else {
         DispatchMessageW(&message);
       }
@@ -735,6 +743,48 @@ TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
     const int after_off = g_shell.calls;
     PumpTray(tray, wait);
     EXPECT_EQ(g_shell.calls, after_off);
+  }
+  DestroyWindow(owner);
+}
+
+// Once the shell has taken the icon, its current picture is handed over again three times (the
+// XEmbed tray under Wine may have taken the icon in after its first drawing, on black), and no
+// more; an icon taken again, after the shell lost it, starts the offers again.
+TEST(Win32Tray, ThePictureIsOfferedAgainAfterTheShellTookTheIcon) {
+  g_shell = ShellStandIn{};
+  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  constexpr UINT kRepaintMs = 10;
+  // The three offers come 10, 40 and 130 ms after the icon was taken; a loaded machine's timers
+  // are given ample room beyond that.
+  const DWORD all_offers = 1000;
+  const HICON first = LoadIconW(nullptr, IDI_APPLICATION);
+  const HICON second = LoadIconW(nullptr, IDI_INFORMATION);
+  {
+    Win32TrayIcon tray(&StandInNotify, 50, &StandInTaskbarPresent, kRepaintMs);
+    tray.Attach(owner, WM_APP + 1, first);
+    ASSERT_TRUE(tray.TryAdd());
+    EXPECT_EQ(g_shell.pictures, 0);
+    tray.SetPicture(second);  // a new DPI's picture at once: the later offers carry it
+    EXPECT_EQ(g_shell.pictures, 1);
+    PumpTray(tray, all_offers);
+    EXPECT_EQ(g_shell.pictures, 4);
+    EXPECT_EQ(g_shell.picture, second);
+    PumpTray(tray, all_offers);
+    EXPECT_EQ(g_shell.pictures, 4);
+
+    g_shell.holds = false;
+    tray.OnTaskbarCreated();
+    PumpTray(tray, all_offers);
+    EXPECT_EQ(g_shell.pictures, 7);
+
+    // Switched off before the offers are over: none comes after.
+    g_shell.holds = false;
+    tray.OnTaskbarCreated();
+    tray.SetIconVisible(false);
+    PumpTray(tray, all_offers);
+    EXPECT_EQ(g_shell.pictures, 7);
   }
   DestroyWindow(owner);
 }

@@ -108,6 +108,7 @@ MainWindow::~MainWindow() {
   if (hwnd_ != nullptr) {
     KillTimer(hwnd_, kTickTimer);
     KillTimer(hwnd_, Win32TrayIcon::kRetryTimer);
+    KillTimer(hwnd_, Win32TrayIcon::kRepaintTimer);
     KillTimer(hwnd_, kRemapTimer);
   }
   form_.reset();

@@ -24,6 +24,8 @@ void MainWindow::OnTimer(UINT_PTR id) {
              NextTickWaitMs(services_.clock.MillisecondsSinceStart(), kTimer1IntervalMs), nullptr);
   } else if (id == Win32TrayIcon::kRetryTimer) {
     tray_.OnRetryTimer();
+  } else if (id == Win32TrayIcon::kRepaintTimer) {
+    tray_.OnRepaintTimer();
   } else if (id == kRemapTimer) {
     KillTimer(hwnd_, kRemapTimer);
     MapAnew();

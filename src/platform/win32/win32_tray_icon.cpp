@@ -26,8 +26,12 @@ void CopyTip(const std::wstring& wide, wchar_t* out, std::size_t capacity) {
 
 }  // namespace
 
-Win32TrayIcon::Win32TrayIcon(ShellNotify notify, UINT retry_ms, TaskbarPresent taskbar_present)
-    : notify_(notify), taskbar_present_(taskbar_present), retry_ms_(retry_ms) {
+Win32TrayIcon::Win32TrayIcon(ShellNotify notify, UINT retry_ms, TaskbarPresent taskbar_present,
+                             UINT repaint_ms)
+    : notify_(notify),
+      taskbar_present_(taskbar_present),
+      retry_ms_(retry_ms),
+      repaint_ms_(repaint_ms) {
   KeepTip(kInitialTipText);
 }
 
@@ -65,6 +69,7 @@ bool Win32TrayIcon::TryAdd() {
     NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
     if (notify_(NIM_ADD, &data)) {
       SetAdded(true);
+      Repaint(true);
     } else {
       // Already there (a taskbar that kept it): a modification succeeds only for an existing
       // icon, and brings its tip up to date.
@@ -115,14 +120,46 @@ void Win32TrayIcon::OnTaskbarCreated() {
   TryAdd();
 }
 
-void Win32TrayIcon::SetPicture(HICON icon) {
-  icon_ = icon;
-  if (!added_) return;
+void Win32TrayIcon::Repaint(bool on) {
+  if (owner_ == nullptr) return;
+  KillTimer(owner_, kRepaintTimer);
+  repaints_left_ = on ? kRepaints : 0;
+  repaint_delay_ = repaint_ms_;
+  // NOTE: Wine's tray draws the picture once, when it shows the icon's window, and that may be
+  // before the XEmbed tray has taken the window in: the picture is then blended onto the root
+  // window's black, and where the tray's slot is the window's own size nothing clears it again,
+  // so the icon stays on a black square. A picture offered again makes Wine clear the window
+  // and draw it anew on the tray's background; a few offers spread over the first seconds
+  // outlast a tray that is slow to take the icon in.
+  if (on && SetTimer(owner_, kRepaintTimer, repaint_delay_, nullptr) == 0) {
+    ReportFailure("cannot start the timer that offers the tray picture again" +
+                  ErrorSuffix(GetLastError()));
+  }
+}
+
+void Win32TrayIcon::OnRepaintTimer() {
+  KillTimer(owner_, kRepaintTimer);
+  if (!added_ || repaints_left_ <= 0) return;
+  if (--repaints_left_ > 0) {
+    repaint_delay_ *= 3;
+    SetTimer(owner_, kRepaintTimer, repaint_delay_, nullptr);
+  }
+  // A shell that lost the icon meanwhile is given it anew, and the offers start again.
+  SendPicture();
+}
+
+void Win32TrayIcon::SendPicture() {
   NOTIFYICONDATAW data = Data(NIF_ICON);
   if (!notify_(NIM_MODIFY, &data)) {
     SetAdded(false);
     TryAdd();
   }
+}
+
+void Win32TrayIcon::SetPicture(HICON icon) {
+  icon_ = icon;
+  if (!added_) return;
+  SendPicture();
 }
 
 void Win32TrayIcon::SetTipText(std::string_view text) {
@@ -144,6 +181,7 @@ void Win32TrayIcon::SetIconVisible(bool visible) {
     return;
   }
   Retry(false);
+  Repaint(false);
   if (!added_) return;
   NOTIFYICONDATAW data = Data(0);
   // NOTE: the icon must be deleted explicitly; one left to the taskbar stays as a ghost until the

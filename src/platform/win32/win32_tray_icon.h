@@ -23,9 +23,16 @@ class Win32TrayIcon : public TrayIcon {
   // a timer of the owner window with this id, which the owner hands to OnRetryTimer.
   static constexpr UINT_PTR kRetryTimer = 2;
   static constexpr UINT kRetryMs = 1000;
+  // Once the shell has taken the icon, its picture is offered again kRepaints times, the first
+  // after repaint_ms and each later one three times as long after the one before, on a timer of
+  // the owner window with this id, which the owner hands to OnRepaintTimer.
+  static constexpr UINT_PTR kRepaintTimer = 4;
+  static constexpr UINT kRepaintMs = 1000;
+  static constexpr int kRepaints = 3;
 
   explicit Win32TrayIcon(ShellNotify notify = &Shell_NotifyIconW, UINT retry_ms = kRetryMs,
-                         TaskbarPresent taskbar_present = &TaskbarWindowPresent);
+                         TaskbarPresent taskbar_present = &TaskbarWindowPresent,
+                         UINT repaint_ms = kRepaintMs);
   Win32TrayIcon(const Win32TrayIcon&) = delete;
   Win32TrayIcon& operator=(const Win32TrayIcon&) = delete;
   ~Win32TrayIcon() override;
@@ -41,6 +48,7 @@ class Win32TrayIcon : public TrayIcon {
   // The taskbar was (re)created: every icon it had is gone, so ours is added again.
   void OnTaskbarCreated();
   void OnRetryTimer();
+  void OnRepaintTimer();
   bool Wanted() const { return wanted_; }
   // The picture the icon shows from now on; an icon the shell holds is changed at once. The
   // caller keeps the handle alive while the icon shows it.
@@ -60,6 +68,10 @@ class Win32TrayIcon : public TrayIcon {
  private:
   NOTIFYICONDATAW Data(UINT flags) const;
   void Retry(bool on);
+  // Starts the picture's offers after the shell took the icon, or ends them.
+  void Repaint(bool on);
+  // Hands the shell the current picture; when it no longer knows the icon, offers it anew.
+  void SendPicture();
   // Notes whether the shell holds the icon, and tells the owner when Available() changed.
   void SetAdded(bool added);
 
@@ -74,6 +86,9 @@ class Win32TrayIcon : public TrayIcon {
   ShellNotify notify_;
   TaskbarPresent taskbar_present_;
   UINT retry_ms_;
+  UINT repaint_ms_;
+  UINT repaint_delay_ = 0;  // until the next offer of the picture
+  int repaints_left_ = 0;
   bool wanted_ = true;
   bool offered_ = false;  // the shell has been asked to take the icon
   bool added_ = false;
