@@ -377,9 +377,13 @@ case $case in
   tray_icon_clean_at_120_dpi)
     # At 125 % the tray's slot under icewm is as large as Wine's icon window, so nothing clears
     # it once the tray has taken it in: a picture Wine drew before that, blended onto the root
-    # window's black, stays a black square around the watch. Once the icon is in the tray its
-    # window is filled with that black here (Wine's race, made sure); the slot must come to show
-    # the watch on the tray's own background again.
+    # window's black, stays a black square around the watch. The program offers the picture again
+    # a few times over the first seconds (at 1, 4 and 13 s) so that Wine draws it anew. Between
+    # the second offer and the last, the slot's settled picture is taken, then the slot is filled
+    # with that black here (Wine's race, made sure); the last offer must bring the picture back.
+    # NOTE: the settled picture is the reference, not the tray's background: Wine 8 draws the
+    # watch on the tray's own background, while Wine 10's docked icon may show black where the
+    # watch is clear, and then only the watch tells the picture apart from the fill.
     own_prefix
     export WINEPREFIX=$prefix
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1 ||
@@ -400,28 +404,40 @@ case $case in
       sleep 0.1
     done
     [ -n "$slot" ] || fail "no icon in icewm's tray"
-    picture=$fill/slot.png
-    # Corners: the slot's own is the tray's background; those of the 20 px square the picture is
-    # drawn in (centred, and the watch round there) must be that background too.
+    # Corners: the slot's own is its background; those of the 20 px square the picture is drawn
+    # in (centred, and the watch round there) must be that background too; colours: how many
+    # the picture has (the watch on its background: more than one).
     corners() {
-      import -window "$slot" "$picture" 2>/dev/null || return 1
-      read -r size background a b c d < <(convert "$picture" -format \
-        '%wx%h %[hex:p{0,0}] %[hex:p{2,2}] %[hex:p{21,2}] %[hex:p{2,21}] %[hex:p{21,21}]\n' \
+      import -window "$slot" "$1" 2>/dev/null || return 1
+      read -r size background a b c d colours < <(convert "$1" -format \
+        '%wx%h %[hex:p{0,0}] %[hex:p{2,2}] %[hex:p{21,2}] %[hex:p{2,21}] %[hex:p{21,21}] %k\n' \
         info: 2>/dev/null)
     }
+    sleep 6
+    settled=$fill/settled.png
+    corners "$settled" || fail "taking the slot's picture"
+    settled_pixels=$(identify -format '%#' "$settled")
+    echo "tray slot $size before the fill: background $background, the square's corners" \
+      "$a $b $c $d, $colours colours"
+    [ "$size" = 24x24 ] || fail "the tray slot is $size, not 24x24 at 120 dpi"
+    [ "$a $b $c $d" = "$background $background $background $background" ] ||
+      fail "the tray icon stands on a square apart from the slot's background at 120 dpi"
+    [ "$colours" -gt 1 ] || fail "the tray slot shows no watch, one colour $background"
     "$fill/fill_window" "$slot" || fail "filling the tray slot"
-    corners && [ "$a" = 000000 ] || fail "the slot did not take the black fill ($a)"
-    clean=
+    corners "$fill/filled.png" && [ "$a $colours" = "000000 1" ] ||
+      fail "the slot did not take the black fill ($a, $colours colours)"
+    back=
     for i in $(seq 40); do
-      if corners && [ "$size" = 24x24 ] && [ "$background" != 000000 ] &&
-        [ "$a $b $c $d" = "$background $background $background $background" ]; then
-        clean=yes
+      if corners "$fill/slot.png" &&
+        [ "$(identify -format '%#' "$fill/slot.png")" = "$settled_pixels" ]; then
+        back=yes
         break
       fi
       sleep 0.5
     done
-    echo "tray slot $size after $((i / 2)) s: background $background, the square's corners $a $b $c $d"
-    [ -n "$clean" ] || fail "the tray icon stays on a black square at 120 dpi"
+    echo "tray slot $size after $((i / 2)) s: background $background, the square's corners" \
+      "$a $b $c $d, $colours colours"
+    [ -n "$back" ] || fail "the tray icon stays black after the fill at 120 dpi"
     probe command quit gone || fail "probe"
     ended
     ;;
