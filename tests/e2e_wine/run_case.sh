@@ -382,8 +382,8 @@ case $case in
     # the second offer and the last, the slot's settled picture is taken, then the slot is filled
     # with that black here (Wine's race, made sure); the last offer must bring the picture back.
     # NOTE: the settled picture is the reference, not the tray's background: Wine 8 draws the
-    # watch on the tray's own background, while Wine 10's docked icon may show black where the
-    # watch is clear, and then only the watch tells the picture apart from the fill.
+    # watch on the tray's own background, while Wine 10's docked icon shows black where the watch
+    # is clear, even undisturbed, so there only the watch tells the picture apart from the fill.
     own_prefix
     export WINEPREFIX=$prefix
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1 ||
