@@ -77,7 +77,6 @@ icon_docked() {
   return 1
 }
 state_has() { xprop -id "$(main_window)" _NET_WM_STATE | grep -q "$1"; }
-entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
 top_stored() { [ "$(entry top)" = yes ]; }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
 
@@ -197,17 +196,6 @@ click_title_minimise() {
   xdotool mousemove $((x + width + right - 37)) $((y - top / 2)) click 1
 }
 
-# The main window's frame: its outer top-left corner in device pixels, from the client's place on
-# the root window (xwininfo) less the frame the window manager reports (_NET_FRAME_EXTENTS).
-frame_at() {
-  local w extents cx cy
-  w=$(main_window) || return 1
-  extents=$(xprop -id "$w" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
-  [ -n "$extents" ] || return 1
-  IFS=, read -r ext_left _ ext_top _ <<<"$extents"
-  eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print "cx=" $4} /Absolute upper-left Y/ {print "cy=" $4}')"
-  echo "$((cx - ext_left)),$((cy - ext_top))"
-}
 # Exit from the window's own menu: a right press on the readout, then the access key.
 exit_from_menu() {
   local w before x y width height

@@ -20,6 +20,18 @@ main_window() {
   done
   return 0
 }
+# The main window's frame: its outer top-left corner in device pixels, from the client's place on
+# the root window (xwininfo) less the frame the window manager reports (_NET_FRAME_EXTENTS). It
+# uses the calling script's main_window where that script has its own.
+frame_at() {
+  local w extents cx cy
+  w=$(main_window) || return 1
+  extents=$(xprop -id "$w" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+  [ -n "$extents" ] || return 1
+  IFS=, read -r ext_left _ ext_top _ <<<"$extents"
+  eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print "cx=" $4} /Absolute upper-left Y/ {print "cy=" $4}')"
+  echo "$((cx - ext_left)),$((cy - ext_top))"
+}
 main_shown() { [ -n "$(main_window)" ]; }
 # The embedded tray icon: a shown window of ours without the caption.
 tray_icon_shown() {

@@ -8,6 +8,8 @@ case_name=$2
 quorvel=$3
 # shellcheck source=compositors.sh
 source "$(dirname "$0")/compositors.sh"
+# shellcheck source=../e2e_linux/common.sh
+source "$(dirname "$0")/../e2e_linux/common.sh"
 
 work=$(mktemp -d)
 # Every process a start runs carries this mark, so the copies can be counted.
@@ -70,18 +72,7 @@ main_window() {
   return 1
 }
 x_shown() { xwininfo -id "$(main_window)" | grep -q IsViewable; }
-entry() { grep -i "^$1=" "$ini" | head -1 | cut -d= -f2-; }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
-# The frame's outer corner in device pixels: the client's place less the frame KWin reports.
-frame_at() {
-  local w extents cx cy
-  w=$(main_window) || return 1
-  extents=$(xprop -id "$w" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
-  [ -n "$extents" ] || return 1
-  IFS=, read -r ext_left _ ext_top _ <<<"$extents"
-  eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print "cx=" $4} /Absolute upper-left Y/ {print "cy=" $4}')"
-  echo "$((cx - ext_left)),$((cy - ext_top))"
-}
 
 # Starts a copy with `env ARGS` and waits until it is up on `want` (xcb or wayland).
 start() {
