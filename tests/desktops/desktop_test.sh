@@ -34,17 +34,26 @@ fail() {
 
 host=$desktop
 case $desktop in openbox_late_*) host=openbox ;; esac
+# Our own notification-area host on the session bus (tests/wayland/sni_watcher.cpp), for a
+# desktop that has none.
+start_watcher() {
+  local fifo=$quorvel_host_dir/watcher ready=
+  mkfifo "$fifo"
+  "$watcher" >"$fifo" 2>>"$quorvel_host_dir/watcher.log" &
+  quorvel_host_pids+=($!)
+  read -r -t 20 ready <"$fifo" || true
+  [ "$ready" = ready ] || { echo "desktop_test: the notification-area host did not start" >&2; exit 1; }
+}
 case $desktop in
   *_wayland)
     quorvel_compositor_start "${desktop%_wayland}" || exit 1
     quorvel_host_dir=$(mktemp -d /tmp/quorvel-host.XXXXXX)
     export XDG_CONFIG_HOME=$quorvel_host_dir/config
-    fifo=$quorvel_host_dir/watcher
-    mkfifo "$fifo"
-    "$watcher" >"$fifo" 2>>"$quorvel_host_dir/watcher.log" &
-    quorvel_host_pids+=($!)
-    read -r -t 20 ready <"$fifo" || true
-    [ "${ready:-}" = ready ] || { echo "desktop_test: the notification-area host did not start" >&2; exit 1; }
+    start_watcher
+    ;;
+  held_map)
+    quorvel_host_start "$host" || exit 1
+    start_watcher
     ;;
   *) quorvel_host_start "$host" || exit 1 ;;
 esac
@@ -395,21 +404,13 @@ case $desktop:$case_name in
     ;;
   gnome:activate)
     # A double click on the icon brings the hidden window back.
-    # On gnome-shell 48 (Debian 13) the double click brought the window back in only some runs,
-    # even given three times, and the cause is not found yet: the case says so and is skipped
-    # there (ctest's skip code) rather than pass or fail by chance.
-    shell_major=$(gnome-shell --version 2>/dev/null | grep -o '[0-9]\+' | head -1 || true)
-    if [ "${shell_major:-0}" -ge 48 ]; then
-      echo "SKIPPED (gnome activate): gnome-shell $shell_major restores on a double click only in some runs; not tested there"
-      exit 77
-    fi
     printf '[WindowPos]\nMini=yes\n' >"$ini"
     start
     held_once_hidden "the start"
-    # NOTE: the extension opens its menu at the first click of the two; a shell slowed by a loaded
-    # machine can have that menu take the second press, as it would a user's hurried double
-    # click, so a double click that left the window hidden is given again (the menu closed
-    # first), as a user would, up to three times.
+    # NOTE: the extension opens its menu when no second press comes within the double-click time
+    # (400 ms); on a loaded machine xdotool's second press can come later than that, as a user's
+    # slow double click would, so a double click that left the window hidden is given again (the
+    # menu closed first), as a user would, up to three times.
     restored=
     for try in 1 2 3; do
       xdotool key Escape
@@ -421,6 +422,9 @@ case $desktop:$case_name in
       fi
     done
     [ -n "$restored" ] || fail "three double clicks did not bring the window back"
+    # gnome-shell 48 keeps the window back, marked iconic, until its frame is made: it stays.
+    sleep 1
+    shown || fail "the window went back to the tray after it was shown"
     ;;
   gnome:always_on_top)
     # Always On Top chosen in the shell's menu: the mark the shell draws, and the window above.
@@ -520,6 +524,20 @@ case $desktop:$case_name in
     [ "$labels" = "_Copy To Clipboard|A_lways On Top|E_xit|_About.." ] || fail "menu reads $labels"
     layout | grep -q "'type': <'separator'>" || fail "no separator"
     layout | grep -q "'toggle-type': <'checkmark'>" || fail "Always On Top has no check mark"
+    ;;
+  held_map:activate)
+    # A window manager that keeps a newly mapped window back, marked iconic, for a moment before
+    # it maps it (as mutter 48 does while its frame is made): the window a click on the icon
+    # brings back is not taken for minimised by the user and hidden again.
+    printf '[WindowPos]\nMini=yes\n' >"$ini"
+    start
+    wait_for registered || fail "no item registered"
+    sleep 0.5
+    hidden || fail "a hidden start is shown"
+    item Activate 10 10
+    wait_for shown || fail "the window the click brought back went back to the tray"
+    sleep 1
+    shown || fail "the window went back to the tray after it was shown"
     ;;
   xfce:activate | lxqt:activate | mate:activate)
     printf '[WindowPos]\nMini=yes\n' >"$ini"

@@ -397,6 +397,9 @@ quorvel_host_start() {
     marco)
       quorvel_host_wm marco --no-composite --sm-disable || return 1
       ;;
+    held_map)
+      quorvel_host_wm "$QUORVEL_HELD_MAP_WM" || return 1
+      ;;
     kde)
       quorvel_host_kde || return 1
       ;;

@@ -26,7 +26,10 @@ QtWindow::QtWindow(std::unique_ptr<QWidget> widget, Twips twips)
   remember_place_.setInterval(300);
   if (x11::Available()) {
     QObject::connect(&remember_place_, &QTimer::timeout, [this] { RememberPlace(); });
-    first_expose_ = std::make_unique<ExposeWatch>([this] { KeepAskedPlace(); });
+    first_expose_ = std::make_unique<ExposeWatch>([this] {
+      if (widget_ && widget_->windowHandle()->isExposed()) on_screen_since_shown_ = true;
+      KeepAskedPlace();
+    });
     widget_->windowHandle()->installEventFilter(first_expose_.get());
     const auto start = qOverload<>(&QTimer::start);
     QObject::connect(widget_->windowHandle(), &QWindow::xChanged, &remember_place_, start);
@@ -66,11 +69,18 @@ QtWindow::~QtWindow() {
 }
 
 WindowState QtWindow::State() const {
-  return widget_ && widget_->isMinimized() ? WindowState::kMinimised : WindowState::kNormal;
+  if (!widget_ || !widget_->isMinimized()) return WindowState::kNormal;
+  // NOTE: mutter 48 keeps a newly mapped window back, marked iconic in its WM_STATE, until the
+  // separate program that draws its frames has made one, and Qt reads that mark as minimised.
+  // Nobody minimises a window that has not been on screen since it was shown, so until then the
+  // mark counts only where the program asked for it.
+  if (x11::Available() && !on_screen_since_shown_ && !minimise_asked_) return WindowState::kNormal;
+  return WindowState::kMinimised;
 }
 
 void QtWindow::SetState(WindowState state) {
   if (!widget_) return;
+  minimise_asked_ = state == WindowState::kMinimised;
   // NOTE: a Wayland compositor minimises a window (KWin's task bar, its title bar) without telling
   // the program, which still counts it as shown and normal; the one way to bring it back that
   // every compositor honours is a new map of the window.
@@ -98,6 +108,7 @@ void QtWindow::SetVisible(bool visible) {
   const std::optional<AskedPlace> place = offscreen_place_;
   offscreen_place_.reset();
   if (place && x11::Available()) PlaceBeforeMap(*place);
+  on_screen_since_shown_ = false;
   widget_->show();
   if (x11::Available()) {
     framed_before_ = true;

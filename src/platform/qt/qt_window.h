@@ -104,7 +104,11 @@ class QtWindow : public Window {
   std::optional<QPoint> wm_placed_outer_;
   bool moved_by_user_ = false;
   std::unique_ptr<ExposeWatch> first_expose_;  // X11: mapped at least once
-  QMetaObject::Connection title_bar_states_;   // Wayland only
+  // X11: whether the window has been on screen since it was last shown, and whether the program
+  // itself last asked for it minimised (State).
+  bool on_screen_since_shown_ = false;
+  bool minimise_asked_ = false;
+  QMetaObject::Connection title_bar_states_;  // Wayland only
   bool answering_ = false;
   // X11: the outer place last seen, for a shutdown after the X server has gone.
   QTimer remember_place_;
