@@ -240,6 +240,24 @@ keeps_place() {
 # menu, and its menu below it; the places are those of gnome-shell 43 on the 1280-pixel screen.
 gnome_icon_click() { xdotool mousemove 1210 15 sleep 0.2 click "$@" 1; }
 gnome_menu_click() { xdotool mousemove 990 "$1" sleep 0.2 click 1; }
+# Opens the shell's menu of our icon with a click and waits until the shell says it has opened it
+# (its "opened" event to our menu), so that a click into the menu never comes before the menu,
+# however long a loaded machine makes the shell take.
+gnome_open_menu() {
+  local events=$quorvel_host_dir/menu_events.txt monitor
+  # Ends by itself, whatever becomes of this script.
+  timeout 60 dbus-monitor --session \
+    "type='method_call',interface='com.canonical.dbusmenu',member='Event'" >"$events" 2>&1 &
+  monitor=$!
+  monitoring() { grep -q 'member=NameLost' "$events"; }
+  menu_opened() { grep -q 'string "opened"' "$events"; }
+  wait_for monitoring || fail "dbus-monitor did not start"
+  gnome_icon_click
+  wait_for menu_opened || fail "the shell did not open the menu"
+  kill "$monitor"
+  wait "$monitor" 2>/dev/null || true
+  sleep 0.5 # the menu's opening animation
+}
 # The item is held, once, past the moment the extension takes a second look at it (a second
 # after it came).
 held_once() {
@@ -431,8 +449,7 @@ case $desktop:$case_name in
     start
     held_once "the start"
     wait_for shown || fail "a shown start is hidden"
-    gnome_icon_click
-    sleep 1
+    gnome_open_menu
     gnome_menu_click 148
     wait_for state_has _NET_WM_STATE_ABOVE || fail "the window is not above the others"
     layout | grep -q "'toggle-state': <1>" || fail "the exported mark is off"
