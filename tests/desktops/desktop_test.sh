@@ -70,8 +70,8 @@ main_window() {
   done
   return 1
 }
-shown() { xwininfo -id "$(main_window)" | grep -q 'IsViewable'; }
-hidden() { ! shown; }
+shown() { main_info xwininfo | grep -q 'IsViewable'; }
+hidden() { main_info xwininfo | grep -q 'IsUnMapped\|IsUnviewable'; }
 # Managed by the window manager: listed in _NET_CLIENT_LIST, so a taskbar or window list can
 # bring it back.
 managed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$(main_window)")"; }
@@ -85,7 +85,7 @@ icon_docked() {
   done
   return 1
 }
-state_has() { xprop -id "$(main_window)" _NET_WM_STATE | grep -q "$1"; }
+state_has() { main_info xprop _NET_WM_STATE | grep -q "$1"; }
 top_stored() { [ "$(entry top)" = yes ]; }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
 
@@ -198,7 +198,7 @@ tip_is_live() {
 # The title bar's minimise button of xfwm4's default theme: the second button from the right.
 click_title_minimise() {
   local w x y width extents right top
-  w=$(main_window)
+  w=$(main_window) || fail "no window to minimise"
   eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4} /Width:/ {print "width=" $2}')"
   extents=$(xprop -id "$w" _NET_FRAME_EXTENTS | grep -o '[0-9, ]*$')
   IFS=', ' read -r _ right top _ <<<"$extents"
@@ -208,7 +208,7 @@ click_title_minimise() {
 # Exit from the window's own menu: a right press on the readout, then the access key.
 exit_from_menu() {
   local w before x y width height
-  w=$(main_window)
+  w=$(main_window) || fail "no window to exit from"
   eval "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}
     /Width:/ {print "width=" $2} /Height:/ {print "height=" $2}')"
   before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tr '\n' ' ')
@@ -505,7 +505,7 @@ case $desktop:$case_name in
     QT_QPA_PLATFORM=xcb start
     wait_for shown || fail "no window on the X display"
     sleep 1.2 # a tick, so the copy is the readout's line
-    eval "$(xwininfo -id "$(main_window)" | awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}')"
+    eval "$(main_info xwininfo | awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}')"
     xdotool mousemove $((x + 40)) $((y + 10)) sleep 0.2 click 3 sleep 0.5 key c
     line='^Quorvel: ([0-9]+ Days?, )?[0-9]+ Hours?, [0-9]{2} Minutes?, [0-9]{2} Seconds?$'
     x_pastes() { [[ $(xclip -o -selection clipboard 2>/dev/null) =~ $line ]]; }
@@ -629,8 +629,8 @@ case $desktop:$case_name in
     }
     start_again
     wait_for shown || fail "the second start did not bring the window back"
-    read -r cx cy < <(xwininfo -id "$(main_window)" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
-    IFS=', ' read -r ext_left _ ext_top _ <<<"$(xprop -id "$(main_window)" _NET_FRAME_EXTENTS | grep -o '[0-9, ]*$')"
+    read -r cx cy < <(main_info xwininfo | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+    IFS=', ' read -r ext_left _ ext_top _ <<<"$(main_info xprop _NET_FRAME_EXTENTS | grep -o '[0-9, ]*$')"
     [ "$((cx - ext_left)),$((cy - ext_top))" = 400,200 ] ||
       fail "the window came back at $((cx - ext_left)),$((cy - ext_top)), not 400,200"
     xmessage -geometry 500x160+380+180 "over Quorvel" >/dev/null 2>&1 &

@@ -25,7 +25,7 @@ main_window() {
 # uses the calling script's main_window where that script has its own.
 frame_at() {
   local w extents cx cy
-  w=$(main_window) || return 1
+  w=$(main_window) && [ -n "$w" ] || return 1
   extents=$(xprop -id "$w" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
   [ -n "$extents" ] || return 1
   IFS=, read -r ext_left _ ext_top _ <<<"$extents"
@@ -33,6 +33,14 @@ frame_at() {
   echo "$((cx - ext_left)),$((cy - ext_top))"
 }
 main_shown() { [ -n "$(main_window)" ]; }
+# `xwininfo` or `xprop` (with the arguments given) of the main window, as the calling script finds
+# it; fails when there is none, since with an empty id either tool waits for a click on a window.
+main_info() {
+  local tool=$1 w
+  shift
+  w=$(main_window) && [ -n "$w" ] || return 1
+  "$tool" -id "$w" "$@"
+}
 # The embedded tray icon: a shown window of ours without the caption.
 tray_icon_shown() {
   local w

@@ -98,6 +98,7 @@ case $case_name in
   window)
     start
     w=$(main_window)
+    [ -n "$w" ] || fail "no window"
     xprop -id "$w" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "has a taskbar entry"
     size=$(xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
     [ "$size" = 297x32 ] || fail "client area is $size, not 297x32"
@@ -123,7 +124,7 @@ case $case_name in
     mkdir -p "$(dirname "$ini")"
     printf '[Options]\ntop=yes\n' >"$ini"
     start
-    xprop -id "$(main_window)" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "not on top"
+    main_info xprop _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "not on top"
     # The item carries the check mark: choosing it turns Always On Top off.
     menu_key l
     wait_for bash -c "! xprop -id $(main_window) _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||

@@ -47,6 +47,7 @@ else
   wait_for bash -c '[ -n "$(xdotool search --onlyvisible --name "^Quorvel$" 2>/dev/null)" ]' ||
     fail "the window did not appear"
   w=$(main_window)
+  [ -n "$w" ] || fail "no window"
   wait_for bash -c "xprop -id $w _NET_FRAME_EXTENTS | grep -q =" || fail "no frame extents"
   if [ "$case_name" = moved ]; then
     xdotool windowmove "$w" 210 333

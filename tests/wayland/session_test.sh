@@ -71,7 +71,7 @@ main_window() {
   done
   return 1
 }
-x_shown() { xwininfo -id "$(main_window)" | grep -q IsViewable; }
+x_shown() { main_info xwininfo | grep -q IsViewable; }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
 
 # Starts a copy with `env ARGS` and waits until it is up on `want` (xcb or wayland).
