@@ -653,13 +653,26 @@ void PumpTray(Win32TrayIcon& tray, DWORD ms) {
   }
 }
 
+// The tray icon's cases: a fresh stand-in shell, and a hidden window of their own that owns the
+// icon, destroyed after each case.
+class Win32Tray : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_shell = ShellStandIn{};
+    owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+  }
+  void TearDown() override {
+    if (owner) DestroyWindow(owner);
+  }
+
+  HWND owner = nullptr;
+};
+
 // The shell takes a tip of 127 UTF-16 units at most: a longer one is cut there, one unit earlier
 // where the cut would split a character that takes two.
-TEST(Win32Tray, ALongTipIsCutWithoutSplittingACharacter) {
-  g_shell = ShellStandIn{};
-  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                     GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(owner, nullptr);
+TEST_F(Win32Tray, ALongTipIsCutWithoutSplittingACharacter) {
   {
     Win32TrayIcon tray(&StandInNotify, 50, &StandInTaskbarPresent);
     tray.Attach(owner, WM_APP + 1, LoadIconW(nullptr, IDI_APPLICATION));
@@ -683,14 +696,9 @@ TEST(Win32Tray, ALongTipIsCutWithoutSplittingACharacter) {
       EXPECT_EQ(g_shell.tip, c.shown) << c.tip.size() << " bytes";
     }
   }
-  DestroyWindow(owner);
 }
 
-TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
-  g_shell = ShellStandIn{};
-  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                     GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(owner, nullptr);
+TEST_F(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
   constexpr UINT kRetryMs = 50;
   const DWORD wait = kRetryMs * 4;
   {
@@ -744,17 +752,12 @@ TEST(Win32Tray, TheIconComesBackWheneverTheShellTakesItAgainWithTheCurrentTip) {
     PumpTray(tray, wait);
     EXPECT_EQ(g_shell.calls, after_off);
   }
-  DestroyWindow(owner);
 }
 
 // Once the shell has taken the icon, its current picture is handed over again three times (the
 // XEmbed tray under Wine may have taken the icon in after its first drawing, on black), and no
 // more; an icon taken again, after the shell lost it, starts the offers again.
-TEST(Win32Tray, ThePictureIsOfferedAgainAfterTheShellTookTheIcon) {
-  g_shell = ShellStandIn{};
-  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                     GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(owner, nullptr);
+TEST_F(Win32Tray, ThePictureIsOfferedAgainAfterTheShellTookTheIcon) {
   constexpr UINT kRepaintMs = 10;
   // The three offers come 10, 40 and 130 ms after the icon was taken; a loaded machine's timers
   // are given ample room beyond that.
@@ -786,7 +789,6 @@ TEST(Win32Tray, ThePictureIsOfferedAgainAfterTheShellTookTheIcon) {
     PumpTray(tray, all_offers);
     EXPECT_EQ(g_shell.pictures, 7);
   }
-  DestroyWindow(owner);
 }
 
 // FindWindowW as the stand-in shell's desktop answers it: no taskbar window while it refuses.
@@ -850,11 +852,7 @@ int TakePosted(HWND owner, UINT message) {
   return count;
 }
 
-TEST(Win32Tray, TellsItsOwnerEachTimeTheShellTakesOrLosesTheIcon) {
-  g_shell = ShellStandIn{};
-  const HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                     GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(owner, nullptr);
+TEST_F(Win32Tray, TellsItsOwnerEachTimeTheShellTakesOrLosesTheIcon) {
   constexpr UINT kHostChanged = MainWindow::kTrayHostMessage;
   {
     Win32TrayIcon tray(&StandInNotify, 50, &StandInTaskbarPresent);
@@ -880,7 +878,6 @@ TEST(Win32Tray, TellsItsOwnerEachTimeTheShellTakesOrLosesTheIcon) {
     EXPECT_EQ(TakePosted(owner, kHostChanged), 1);
   }
   KillTimer(owner, Win32TrayIcon::kRetryTimer);
-  DestroyWindow(owner);
 }
 
 // The text of a value stored under HKEY_CURRENT_USER\`path`, or "absent".
